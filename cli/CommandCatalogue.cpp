@@ -1,0 +1,3 @@
+#include "Commands.h"
+
+int runCatalogue(const QStringList&) { return 1; }

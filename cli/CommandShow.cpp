@@ -1,0 +1,4 @@
+#include "Commands.h"
+
+int runShow(const QStringList&) { return 1; }
+int runShowInterface(const QStringList&) { return 1; }

@@ -1,0 +1,9 @@
+// The sub-commands of vantrel-cli. Each takes the arguments that follow its
+// name and returns the process exit code.
+#pragma once
+
+#include <QStringList>
+
+int runCatalogue(const QStringList& arguments);
+int runShow(const QStringList& arguments);
+int runShowInterface(const QStringList& arguments);

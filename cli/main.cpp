@@ -1,0 +1,65 @@
+// vantrel-cli: headless commands for technicians and description authors.
+#include "Commands.h"
+#include "DataPaths.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+struct SubCommand {
+    const char* name;
+    int (*run)(const QStringList&);
+    const char* summary;
+};
+
+const SubCommand subCommands[] = {
+    {"catalogue", runCatalogue, "catalogue [--data-dir DIR]      list the descriptions the program offers"},
+    {"show", runShow, "show FILE.kdd                   print a device description as JSON"},
+    {"show-interface", runShowInterface, "show-interface FILE.kid         print an interface description as JSON"},
+};
+
+void printUsage(FILE* stream) {
+    QTextStream out(stream);
+    out << "usage: vantrel-cli [--data-dir DIR] COMMAND [ARGUMENTS]\n\ncommands:\n";
+    for (const SubCommand& command : subCommands)
+        out << "  " << command.summary << "\n";
+    out << "\nThe data folders (descriptors, strings, images, firmwares, extensions.ini) are looked for\n"
+           "next to the program, in $VANTREL_DATA_DIR, or in the folder given with --data-dir.\n";
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QStringList arguments = application.arguments().mid(1);
+
+    // --data-dir may stand anywhere on the line; it applies to every command.
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--data-dir")) {
+            if (i + 1 >= arguments.size()) {
+                std::fprintf(stderr, "vantrel-cli: --data-dir needs a folder\n");
+                return 2;
+            }
+            DataPaths::setDataDirectory(arguments[i + 1].toStdString());
+            arguments.remove(i, 2);
+            --i;
+        }
+    }
+
+    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("-h")) {
+        printUsage(arguments.isEmpty() ? stderr : stdout);
+        return arguments.isEmpty() ? 2 : 0;
+    }
+
+    const QString name = arguments.takeFirst();
+    for (const SubCommand& command : subCommands) {
+        if (name == QLatin1String(command.name))
+            return command.run(arguments);
+    }
+    std::fprintf(stderr, "vantrel-cli: unknown command '%s'\n\n", qPrintable(name));
+    printUsage(stderr);
+    return 2;
+}

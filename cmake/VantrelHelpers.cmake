@@ -1,0 +1,37 @@
+# Shared compile settings and small helpers for the project's targets.
+
+add_library(vantrel_options INTERFACE)
+target_compile_options(vantrel_options INTERFACE -Wall -Wextra -Wpedantic)
+if(VANTREL_WARNINGS_AS_ERRORS)
+  target_compile_options(vantrel_options INTERFACE -Werror)
+endif()
+if(VANTREL_ENABLE_ASAN)
+  target_compile_options(vantrel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(vantrel_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# vantrel_add_library(name SOURCES... LINKS...)
+# One static library per core module; the folder is its public include root.
+function(vantrel_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE vantrel_options)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# vantrel_add_test(name SOURCES... LINKS...)
+# A GoogleTest executable whose cases are registered one by one in CTest.
+function(vantrel_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main vantrel_options)
+  target_compile_definitions(${name} PRIVATE
+    VANTREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    VANTREL_DATA_SOURCE_DIR="${PROJECT_SOURCE_DIR}/data"
+    VANTREL_OUTPUT_DIR="${VANTREL_OUTPUT_DIR}")
+  add_dependencies(${name} vantrel_data)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime")
+endfunction()
