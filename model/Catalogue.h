@@ -1,0 +1,27 @@
+// The catalogue: every device description that has an interface description
+// of exactly the same identification, paired with it. Filled once at
+// start-up and read-only afterwards. Window thread only.
+#pragma once
+
+#include "InterfaceModel.h"
+
+#include <QList>
+
+// Reads the descriptors folder and pairs the descriptions. Called once.
+void loadCatalogue();
+// The device descriptions in ascending device identifier, equal identifiers
+// in insertion order; a description paired with several interface
+// descriptions appears once for each.
+QList<Device*> listDevices();
+// The interface description of the highest interface version for these
+// numbers, or a default InterfaceStructure when none matches.
+InterfaceStructure findInterfaceDescription(const DeviceIdentification& identification);
+
+// What the last loadCatalogue met, for reports.
+struct CatalogueReport {
+    DescriptionFolderReport devices;
+    DescriptionFolderReport interfaces;
+    int devicesDropped = 0;    // descriptions without an interface partner
+    int interfacesDropped = 0; // interface descriptions without a device partner
+};
+const CatalogueReport& lastCatalogueReport();
