@@ -25,6 +25,9 @@ endfunction()
 function(vantrel_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # Tests stay out of the shipped programs' folder; they find the programs
+  # and data through VANTREL_OUTPUT_DIR.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main vantrel_options)
   target_compile_definitions(${name} PRIVATE
     VANTREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"

@@ -3,11 +3,14 @@
 // start-up and read-only afterwards. Window thread only.
 #pragma once
 
+#include "DeviceReader.h"
 #include "InterfaceModel.h"
 
 #include <QList>
 
-// Reads the descriptors folder and pairs the descriptions. Called once.
+// Reads the descriptors folder and pairs the descriptions. Called once; a
+// further call replaces the catalogue's contents instead of entering every
+// pair a second time.
 void loadCatalogue();
 // The device descriptions in ascending device identifier, equal identifiers
 // in insertion order; a description paired with several interface
@@ -25,3 +28,7 @@ struct CatalogueReport {
     int interfacesDropped = 0; // interface descriptions without a device partner
 };
 const CatalogueReport& lastCatalogueReport();
+
+// For tests and benchmarks only: empties the catalogue as at program start
+// and clears the report. Devices handed out earlier stay valid.
+void resetCatalogueForTesting();

@@ -5,6 +5,7 @@
 
 #include "DeviceModel.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +26,12 @@ struct DescriptionFolderReport {
     QStringList failures;     // one reason per failed file, same order
 };
 
-// Reads every description of the descriptors folder next to the program.
+// Reads every description of the descriptors folder next to the program
+// (DataPaths::dataDirectory()). Files are the "*.kdd" entries of the folder
+// other than directories, the extension in any letter case, taken in the
+// order of their names (letter case ignored). A file whose root element is
+// not exactly "Device", or that is not XML, is skipped; every other file
+// gives one Device, the default Device when it cannot be read.
 QList<Device> readAllDeviceDescriptions(DescriptionFolderReport* report = nullptr);
 // Reads every description of the given folder (tests, tools).
 QList<Device> readAllDeviceDescriptionsIn(const QString& folder, DescriptionFolderReport* report = nullptr);
@@ -33,6 +39,8 @@ QList<Device> readAllDeviceDescriptionsIn(const QString& folder, DescriptionFold
 // Reads one file; a file that cannot be read gives the default Device and,
 // when asked, the reason (naming the element where reading stopped).
 Device readDeviceDescription(const QString& fileName, QString* failure = nullptr);
+// The same for a document held in memory (tools, fuzzing).
+Device readDeviceDescriptionFromMemory(const QByteArray& bytes, QString* failure = nullptr);
 
 // The readers of the current format and of versions 5 and 1, given the root
 // element. They throw DescriptionReadError when the file is unreadable.

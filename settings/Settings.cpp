@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "RegisterValues.h"
+#include "SettingsFile.h"
 
 #include <stdexcept>
 
@@ -57,4 +58,18 @@ void SetCurrentDevice(const Device& device) {
     const ProtectionRegisters& protection = device.Registers.ProtectionRegisters;
     StoreReadValue(protection.Autentication, password);
     StoreReadValue(protection.Personalization, password);
+}
+
+void ResetSettingsForTesting() {
+    autoWrite = 2;
+    autoSave = 1;
+    language = 1;
+    communication = ParametersCommunication{};
+    currentDevice = Device{};
+    devicePassword.clear();
+    showMessages = true;
+    showActivity = true;
+    deviceHardwareVersion = 0;
+    languageChanged = false;
+    clearSettingsWarnings();
 }

@@ -28,7 +28,10 @@ struct ParametersCommunication {
 
 inline constexpr int BaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 256000};
 
-// Persistent settings.
+// Persistent settings, read from and written to default.ini (SettingsFile.h
+// tells where it is). Load takes a default for every missing or non-numeric
+// value; Save writes all fourteen keys, keeps whatever else the file holds,
+// and raises SettingsFileError when the folder or file cannot be written.
 void LoadSettings();
 void SaveSettings();
 
@@ -62,3 +65,7 @@ const Device& CurrentDeviceRef();
 // Copies the description in, takes its default password as the device
 // password and seeds both protection registers with it.
 void SetCurrentDevice(const Device& device);
+
+// For tests only: every value as when the program starts (before
+// LoadSettings), and no load warnings.
+void ResetSettingsForTesting();

@@ -1,0 +1,38 @@
+#include "BenchReport.h"
+
+#include <sys/resource.h>
+
+void RecordingReporter::ReportRuns(const std::vector<Run>& runs) {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+        if (run.error_occurred)
+            continue;
+        const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        const std::string name = run.run_name.str();
+        if (run.run_type == Run::RT_Aggregate) {
+            if (run.aggregate_name == "median")
+                seconds_[name] = seconds;
+        } else if (!seconds_.count(name)) {
+            seconds_[name] = seconds;
+        }
+    }
+}
+
+double RecordingReporter::secondsPerIteration(const std::string& name) const {
+    auto found = seconds_.find(name);
+    return found == seconds_.end() ? 0.0 : found->second;
+}
+
+double peakResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
+RecordingReporter runBenchmarks(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter;
+}

@@ -1,0 +1,228 @@
+#include "XmlValueAccess.h"
+
+#include <QStringList>
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+bool isTextNode(pugi::xml_node node) {
+    const pugi::xml_node_type type = node.type();
+    return type == pugi::node_pcdata || type == pugi::node_cdata;
+}
+
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isAsciiSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isAsciiSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Quoted text for an error message, shortened when long.
+QString quoted(std::string_view text) {
+    constexpr std::size_t shown = 40;
+    QString result = QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min(text.size(), shown)));
+    if (text.size() > shown)
+        result += QStringLiteral("...");
+    return QLatin1Char('\'') + result + QLatin1Char('\'');
+}
+
+// One step of an element path: the element's name, with its 1-based
+// position among same-named siblings when it has any.
+QString stepOf(pugi::xml_node node) {
+    if (isTextNode(node))
+        return QStringLiteral("#text");
+    const char* name = node.name();
+    const pugi::xml_node parent = node.parent();
+    int position = 0;
+    int sameNamed = 0;
+    for (pugi::xml_node sibling = parent.first_child(); sibling; sibling = sibling.next_sibling()) {
+        if (sibling.type() != pugi::node_element || std::strcmp(sibling.name(), name) != 0)
+            continue;
+        ++sameNamed;
+        if (sibling == node)
+            position = sameNamed;
+    }
+    QString step = QString::fromUtf8(name);
+    if (sameNamed > 1)
+        step += QLatin1Char('[') + QString::number(position) + QLatin1Char(']');
+    return step;
+}
+
+QString pathOf(pugi::xml_node node) {
+    QStringList steps;
+    for (; node && node.type() != pugi::node_document; node = node.parent())
+        steps.prepend(stepOf(node));
+    return steps.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+DescriptionReadError::DescriptionReadError(const QString& path, const QString& reason)
+    : std::runtime_error((path + QStringLiteral(": ") + reason).toStdString()) {}
+
+std::optional<qint32> parseDecimalInteger(std::string_view text) {
+    text = trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    constexpr std::uint64_t largestPositive = std::numeric_limits<qint32>::max();
+    if (magnitude > largestPositive + (negative ? 1 : 0))
+        return std::nullopt;
+    const qint64 value = negative ? -static_cast<qint64>(magnitude) : static_cast<qint64>(magnitude);
+    return static_cast<qint32>(value);
+}
+
+std::optional<bool> parseBoolean(std::string_view text) {
+    const std::string_view word = trimmed(text);
+    if (equalsIgnoringCase(word, "true"))
+        return true;
+    if (equalsIgnoringCase(word, "false"))
+        return false;
+    if (const std::optional<qint32> number = parseDecimalInteger(word))
+        return *number != 0;
+    return std::nullopt;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
+
+bool DescriptionNode::nameIs(const char* name) const {
+    return node_.type() == pugi::node_element && std::strcmp(node_.name(), name) == 0;
+}
+
+bool DescriptionNode::nameIsIgnoringCase(const char* name) const {
+    return node_.type() == pugi::node_element && equalsIgnoringCase(node_.name(), name);
+}
+
+DescriptionNode DescriptionNode::missingChild(const char* step) const {
+    if (exists())
+        return DescriptionNode(node_, std::string(step));
+    return DescriptionNode(anchor_, missingPath_ + '/' + step);
+}
+
+DescriptionNode DescriptionNode::container(const char* name) const {
+    if (exists())
+        if (pugi::xml_node child = node_.child(name))
+            return DescriptionNode(child);
+    return missingChild(name);
+}
+
+std::optional<DescriptionNode> DescriptionNode::optional(const char* name) const {
+    if (exists())
+        if (pugi::xml_node child = node_.child(name))
+            return DescriptionNode(child);
+    return std::nullopt;
+}
+
+DescriptionNode DescriptionNode::firstChildNode() const {
+    if (exists())
+        if (pugi::xml_node child = node_.first_child())
+            return DescriptionNode(child);
+    return missingChild("*");
+}
+
+std::string_view DescriptionNode::ownText(std::string& buffer) const {
+    if (!exists())
+        return {};
+    if (isTextNode(node_))
+        return node_.value();
+    std::string_view single;
+    int pieces = 0;
+    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+        if (!isTextNode(child))
+            continue;
+        if (pieces == 0) {
+            single = child.value();
+        } else {
+            if (pieces == 1)
+                buffer.assign(single);
+            buffer += child.value();
+        }
+        ++pieces;
+    }
+    return pieces <= 1 ? single : std::string_view(buffer);
+}
+
+QString DescriptionNode::text() const {
+    std::string buffer;
+    const std::string_view own = ownText(buffer);
+    return QString::fromUtf8(own.data(), static_cast<qsizetype>(own.size()));
+}
+
+QString DescriptionNode::childText(const char* name) const { return container(name).text(); }
+
+QString DescriptionNode::elementText() const {
+    if (!exists())
+        fail(QStringLiteral("missing"));
+    std::string buffer;
+    const std::string_view own = ownText(buffer);
+    if (own.empty())
+        fail(QStringLiteral("empty"));
+    return QString::fromUtf8(own.data(), static_cast<qsizetype>(own.size()));
+}
+
+qint32 DescriptionNode::ownInteger() const {
+    if (!exists())
+        fail(QStringLiteral("missing"));
+    std::string buffer;
+    const std::string_view own = ownText(buffer);
+    if (const std::optional<qint32> value = parseDecimalInteger(own))
+        return *value;
+    fail(QStringLiteral("not an integer: ") + quoted(own));
+}
+
+qint32 DescriptionNode::integer(const char* name) const { return container(name).ownInteger(); }
+
+qint32 DescriptionNode::elementInteger() const { return ownInteger(); }
+
+bool DescriptionNode::boolean(const char* name) const {
+    const DescriptionNode place = container(name);
+    if (!place.exists())
+        place.fail(QStringLiteral("missing"));
+    std::string buffer;
+    const std::string_view own = place.ownText(buffer);
+    if (const std::optional<bool> value = parseBoolean(own))
+        return *value;
+    place.fail(QStringLiteral("not a boolean: ") + quoted(own));
+}
+
+qint32 DescriptionNode::versionAttribute() const {
+    const pugi::xml_attribute attribute = node_.attribute("version");
+    if (!attribute)
+        fail(QStringLiteral("no attribute 'version'"));
+    if (const std::optional<qint32> value = parseDecimalInteger(attribute.value()))
+        return *value;
+    fail(QStringLiteral("attribute 'version' is not an integer: ") + quoted(attribute.value()));
+}
+
+QString DescriptionNode::path() const {
+    if (exists())
+        return pathOf(node_);
+    const QString missing = QString::fromUtf8(missingPath_.data(), static_cast<qsizetype>(missingPath_.size()));
+    const QString anchorPath = pathOf(anchor_);
+    return anchorPath.isEmpty() ? missing : anchorPath + QLatin1Char('/') + missing;
+}
+
+void DescriptionNode::fail(const QString& reason) const { throw DescriptionReadError(path(), reason); }

@@ -1,0 +1,3 @@
+#include "Expressions.h"
+#include <gtest/gtest.h>
+TEST(X, Y) {}

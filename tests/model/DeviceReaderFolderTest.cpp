@@ -1,0 +1,124 @@
+// Reading a whole descriptors folder: which files are taken and in which
+// order, failure containment per file, the report, and extensions.ini.
+#include "DescriptionTestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray brokenDescription = R"(<Device version="6"><Identification/></Device>)";
+
+class DescriptionFolder : public DataFolderTest {
+protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        ASSERT_TRUE(QDir(dataFolder.path()).mkdir("descriptors"));
+    }
+    void writeDescription(const QString& name, const QByteArray& contents) {
+        writeDataFile(QStringLiteral("descriptors/") + name, contents);
+    }
+};
+
+TEST_F(DescriptionFolder, KeepsDeviceRootsInNameOrderAndContainsFailures) {
+    writeDescription("a_complete.kdd", descriptionFixture("current_format_complete.kdd"));
+    writeDescription("B_version5.KDD", descriptionFixture("version5_differences.kdd"));
+    writeDescription("c_lower_case_root.kdd", R"(<device version="6"/>)");
+    writeDescription("d_broken.kdd", brokenDescription);
+    writeDescription("e_interface.kdd", R"(<Interface version="1"/>)");
+    writeDescription("f_not_xml.kdd", "this is not XML");
+    writeDescription("g_capital_root.kdd", R"(<DEVICE version="6"/>)");
+    writeDescription("h_other_extension.txt", descriptionFixture("current_format_complete.kdd"));
+    writeDescription("i_version1.kdd", descriptionFixture("version1_complete.kdd"));
+    writeDescription("j_empty.kdd", "");
+    ASSERT_TRUE(QDir(dataFolder.filePath("descriptors")).mkdir("k_folder.kdd"));
+
+    DescriptionFolderReport report;
+    const QList<Device> devices = readAllDeviceDescriptions(&report);
+
+    ASSERT_EQ(devices.size(), 4);
+    EXPECT_EQ(devices[0].Identification.DeviceIdentifier, 120);
+    EXPECT_EQ(devices[1].Identification.DeviceIdentifier, 55);
+    EXPECT_TRUE(isDefaultDevice(devices[2])) << "the broken file keeps its place";
+    EXPECT_EQ(devices[3].Identification.DeviceIdentifier, 11);
+
+    EXPECT_EQ(report.filesRead,
+              QStringList({"a_complete.kdd", "B_version5.KDD", "d_broken.kdd", "i_version1.kdd"}));
+    EXPECT_EQ(report.filesSkipped, QStringList({"c_lower_case_root.kdd", "e_interface.kdd", "f_not_xml.kdd",
+                                                "g_capital_root.kdd", "j_empty.kdd"}));
+    EXPECT_EQ(report.filesFailed, QStringList({"d_broken.kdd"}));
+    EXPECT_EQ(report.failures, QStringList({"Device/Identification/FirmwareVersion: missing"}));
+}
+
+TEST_F(DescriptionFolder, MissingFolderGivesNothing) {
+    DescriptionFolderReport report;
+    EXPECT_TRUE(readAllDeviceDescriptionsIn(dataFolder.filePath("nowhere"), &report).isEmpty());
+    EXPECT_TRUE(report.filesRead.isEmpty());
+    EXPECT_TRUE(report.filesSkipped.isEmpty());
+}
+
+TEST_F(DescriptionFolder, BaseRegistersNeverCrossFiles) {
+    const QByteArray inheritance = descriptionFixture("base_register_inheritance.kdd");
+    // The first file defines BASE and then fails; the second names BASE
+    // without defining it.
+    writeDescription("1_defines_base_then_fails.kdd",
+                     withReplaced(inheritance, "<Address>9</Address>", "<Address>nine</Address>"));
+    writeDescription("2_uses_base.kdd", withReplaced(inheritance,
+                                                     "<UniqueIdentifier>BASE</UniqueIdentifier><Address>1</Address>",
+                                                     "<UniqueIdentifier>NOT_BASE</UniqueIdentifier><Address>1</Address>"));
+    DescriptionFolderReport report;
+    const QList<Device> devices = readAllDeviceDescriptionsIn(dataFolder.filePath("descriptors"), &report);
+    ASSERT_EQ(devices.size(), 2);
+    EXPECT_TRUE(isDefaultDevice(devices[0]));
+    EXPECT_TRUE(report.failures.value(0).endsWith("Address: not an integer: 'nine'"));
+    // BASE of file 2 is now the second register of that name, read later
+    // than INHERITS_ALL: so INHERITS_ALL found nothing.
+    const Register& heir = registerNamed(devices[1], "INHERITS_ALL");
+    EXPECT_EQ(describe(heir.Constraints.Access.Writable), "Statement:");
+    EXPECT_EQ(typeid(*heir.SpecialDependency.BeforeWriteRules), typeid(BeforeWriteRule));
+}
+
+// ---------------------------------------------------------------------------
+// extensions.ini
+
+TEST_F(DescriptionFolder, ExtensionAddressComesFromExtensionsIni) {
+    writeDataFile("extensions.ini", "; private function codes\n"
+                                    "[IRQ]\n"
+                                    "120 = 4728\n"
+                                    "55 = abc\n"
+                                    "11 = 0x1000\n");
+    writeDescription("a.kdd", descriptionFixture("current_format_complete.kdd"));
+    writeDescription("b.kdd", descriptionFixture("version5_differences.kdd"));
+    writeDescription("c.kdd", descriptionFixture("version1_complete.kdd"));
+    writeDescription("d.kdd", descriptionFixture("base_register_inheritance.kdd"));
+    writeDescription("e.kdd", brokenDescription);
+
+    const QList<Device> devices = readAllDeviceDescriptions();
+    ASSERT_EQ(devices.size(), 5);
+    EXPECT_EQ(devices[0].ExtensionAddress, 4728 - 120 - 4096);
+    EXPECT_EQ(devices[1].ExtensionAddress, -1 - 55 - 4096) << "malformed value";
+    EXPECT_EQ(devices[2].ExtensionAddress, -1 - 11 - 4096) << "decimal only";
+    EXPECT_EQ(devices[3].ExtensionAddress, -1 - 77 - 4096) << "no key";
+    EXPECT_EQ(devices[4].ExtensionAddress, -1) << "a failed file is the default Device";
+
+    EXPECT_EQ(extensionAddressFor(120), 512);
+    EXPECT_EQ(extensionAddressFor(65535), -1 - 65535 - 4096);
+}
+
+TEST_F(DescriptionFolder, WithoutExtensionsIniEveryModelGetsMinusOneBased) {
+    writeDescription("a.kdd", descriptionFixture("current_format_complete.kdd"));
+    const QList<Device> devices = readAllDeviceDescriptions();
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices[0].ExtensionAddress, -1 - 120 - ExtensionAddressOffset);
+    EXPECT_EQ(extensionAddressFor(0), -1 - ExtensionAddressOffset);
+}
+
+TEST_F(DescriptionFolder, ExtensionValuesAtTheLimitsDoNotOverflow) {
+    writeDataFile("extensions.ini", "[irq]\n1 = -2147483648\n2 = 2147483647\n3 = 2147483648\n");
+    EXPECT_EQ(extensionAddressFor(1), static_cast<qint32>(qint64(-2147483648LL) - 1 - 4096));
+    EXPECT_EQ(extensionAddressFor(2), 2147483647 - 2 - 4096);
+    EXPECT_EQ(extensionAddressFor(3), -1 - 3 - 4096);
+}
+
+} // namespace

@@ -1,0 +1,332 @@
+// Reading and writing default.ini: defaults, tolerant reading, the port-name
+// field, and a save that writes every key and keeps the rest of the file.
+#include "Settings.h"
+#include "SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+const QString FixturesDir = QStringLiteral(VANTREL_FIXTURES_DIR "/settings/");
+
+QString portName(const ParametersCommunication& communication) {
+    return QString::fromLatin1(communication.Port.data());
+}
+
+QByteArray readAll(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& fileName, const QByteArray& content) {
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// The key lines of an INI text, "SECTION/KEY=value", in file order.
+QStringList keyLines(const QByteArray& content) {
+    QStringList lines;
+    QString section;
+    for (const QByteArray& raw : content.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith('['))
+            section = line.mid(1, line.size() - 2);
+        else if (line.contains('='))
+            lines << section + '/' + line;
+    }
+    return lines;
+}
+
+// Every test works on default.ini in a folder of its own, named by the
+// variable that replaces the per-user folder.
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temporary.isValid());
+        folder = temporary.filePath("Vantrel");
+        qputenv(SettingsFolderVariable, folder.toUtf8());
+        fileName = folder + "/default.ini";
+        ResetSettingsForTesting();
+    }
+    void TearDown() override {
+        qunsetenv(SettingsFolderVariable);
+        ResetSettingsForTesting();
+    }
+
+    void placeFile(const QByteArray& content) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeAll(fileName, content);
+    }
+    void placeFixture(const QString& name) { placeFile(readAll(FixturesDir + name)); }
+
+    QTemporaryDir temporary;
+    QString folder;
+    QString fileName;
+};
+
+TEST_F(SettingsFile, PathFollowsTheOverrideElseThePerUserDataFolder) {
+    EXPECT_EQ(SettingsFolderPath(), QDir::cleanPath(folder));
+    EXPECT_EQ(SettingsFilePath(), QDir::cleanPath(folder) + "/default.ini");
+
+    qunsetenv(SettingsFolderVariable);
+    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    EXPECT_EQ(SettingsFilePath(), QDir::cleanPath(perUser + "/Vantrel/default.ini"));
+}
+
+TEST_F(SettingsFile, FirstRunWithoutFileGivesTheReadDefaults) {
+    // Before the load the pending-writes policy is "ask".
+    EXPECT_EQ(GetAutoWrite(), 2);
+
+    LoadSettings();
+
+    EXPECT_EQ(GetAutoWrite(), 1);
+    EXPECT_EQ(GetAutoSave(), 1);
+    EXPECT_EQ(GetLanguage(), 1);
+    const ParametersCommunication communication = GetCommunicationSettings();
+    EXPECT_EQ(communication.ConnectionType, 0);
+    EXPECT_EQ(portName(communication), "");
+    EXPECT_EQ(BaudRates[communication.BaudRateIndex], 115200);
+    EXPECT_EQ(communication.DataBitsCode + 5, 8);
+    EXPECT_EQ(communication.ParitySetting, 2);
+    EXPECT_EQ(communication.StopBitsCode, 1);
+    EXPECT_EQ(communication.TimeoutMs, 3000);
+    EXPECT_EQ(communication.ModbusAddress, 1);
+    EXPECT_EQ(communication.TcpProtocol, 0);
+    EXPECT_EQ(communication.TcpPort, 502);
+    EXPECT_TRUE(communication.IpUrl.isEmpty());
+    EXPECT_TRUE(SettingsWarnings().isEmpty());
+    // Reading never creates anything.
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(SettingsFile, ReadsEveryKeyOfAFile) {
+    placeFixture("all_keys.ini");
+    LoadSettings();
+
+    EXPECT_EQ(GetAutoWrite(), 0);
+    EXPECT_EQ(GetAutoSave(), 2);
+    EXPECT_EQ(GetLanguage(), 0);
+    const ParametersCommunication communication = GetCommunicationSettings();
+    EXPECT_EQ(portName(communication), "COM12");
+    EXPECT_EQ(communication.BaudRateIndex, 3);
+    EXPECT_EQ(communication.DataBitsCode, 2);
+    EXPECT_EQ(communication.ParitySetting, 1);
+    EXPECT_EQ(communication.StopBitsCode, 0);
+    EXPECT_EQ(communication.TimeoutMs, 750);
+    EXPECT_EQ(communication.ModbusAddress, 247);
+    EXPECT_EQ(communication.IpUrl, "plant-7.example.net");
+    EXPECT_EQ(communication.TcpPort, 1502);
+    EXPECT_EQ(communication.ConnectionType, 1);
+    EXPECT_EQ(communication.TcpProtocol, 1);
+}
+
+TEST_F(SettingsFile, ReadsToleratesBomCrLfGarbageAndOddCase) {
+    // Built here rather than as a fixture so that the line ends and the byte
+    // order mark cannot be changed by a checkout.
+    placeFile("\xEF\xBB\xBF"
+              "this line means nothing\r\n"
+              "[INTERFACE\r\n"
+              "=7\r\n"
+              "[interface]\r\n"
+              "  autowrite =  0  \r\n"
+              "\r\n"
+              "[COMMUNICATION]\r\n"
+              "PORT=COM3\r\n"
+              "garbage without equals\r\n"
+              "TIMEOUT=1200\r\n");
+    LoadSettings();
+
+    EXPECT_EQ(GetAutoWrite(), 0);
+    EXPECT_EQ(GetAutoSave(), 1);
+    EXPECT_EQ(portName(GetCommunicationSettings()), "COM3");
+    EXPECT_EQ(GetCommunicationSettings().TimeoutMs, 1200);
+    EXPECT_EQ(GetCommunicationSettings().BaudRateIndex, 7);
+}
+
+TEST_F(SettingsFile, ValuesThatAreNotWholeNumbersGiveTheDefault) {
+    const struct {
+        const char* value;
+        int expected;
+    } cases[] = {
+        {"250", 250},   {"-4", -4},      {"+9", 9},         {"abc", 3000},         {"12abc", 3000},
+        {"", 3000},     {"1.5", 3000},   {"0x10", 3000},    {"99999999999", 3000}, {"- 4", 3000},
+    };
+    for (const auto& item : cases) {
+        placeFile(QByteArray("[COMMUNICATION]\nTIMEOUT=") + item.value + "\n");
+        LoadSettings();
+        EXPECT_EQ(GetCommunicationSettings().TimeoutMs, item.expected) << "TIMEOUT=" << item.value;
+    }
+}
+
+TEST_F(SettingsFile, MissingSectionGivesItsDefaultsAndLeavesTheOtherAlone) {
+    placeFile("[COMMUNICATION]\nADDRESS=17\n");
+    LoadSettings();
+    EXPECT_EQ(GetAutoWrite(), 1);
+    EXPECT_EQ(GetLanguage(), 1);
+    EXPECT_EQ(GetCommunicationSettings().ModbusAddress, 17);
+}
+
+TEST_F(SettingsFile, BaudRateIndexEightSelects256000) {
+    placeFile("[COMMUNICATION]\nBAUDRATE=8\n");
+    LoadSettings();
+    EXPECT_EQ(GetCommunicationSettings().BaudRateIndex, 8);
+    EXPECT_EQ(BaudRates[GetCommunicationSettings().BaudRateIndex], 256000);
+}
+
+TEST_F(SettingsFile, PortNameKeepsTheLowByteOfEachCharacter) {
+    // U+0133 keeps 0x33 ('3'); U+00E9 keeps 0xE9.
+    placeFile(QString("[COMMUNICATION]\nPORT=COM\u0133-\u00e9\n").toUtf8());
+    LoadSettings();
+    const ParametersCommunication communication = GetCommunicationSettings();
+    EXPECT_EQ(QByteArray(communication.Port.data()), QByteArray("COM3-\xE9"));
+    EXPECT_TRUE(SettingsWarnings().isEmpty());
+}
+
+TEST_F(SettingsFile, PortNameLongerThanItsFieldIsCutWithAWarning) {
+    const QByteArray nineteen = "/dev/serial/by-id/u"; // exactly fills the field
+    ASSERT_EQ(nineteen.size(), 19);
+
+    placeFile("[COMMUNICATION]\nPORT=" + nineteen + "\n");
+    LoadSettings();
+    EXPECT_EQ(QByteArray(GetCommunicationSettings().Port.data()), nineteen);
+    EXPECT_TRUE(SettingsWarnings().isEmpty());
+
+    placeFile("[COMMUNICATION]\nPORT=" + nineteen + "sb-FTDI_1234\nBAUDRATE=4\n");
+    LoadSettings();
+    const ParametersCommunication communication = GetCommunicationSettings();
+    EXPECT_EQ(communication.Port[19], '\0');
+    EXPECT_EQ(QByteArray(communication.Port.data()), nineteen);
+    EXPECT_EQ(communication.BaudRateIndex, 4); // the fields after the name are intact
+    ASSERT_EQ(SettingsWarnings().size(), 1);
+    EXPECT_TRUE(SettingsWarnings()[0].contains(nineteen + "sb-FTDI_1234"));
+    EXPECT_TRUE(SettingsWarnings()[0].contains("19"));
+
+    // The next load starts without the old warning.
+    placeFile("[COMMUNICATION]\nPORT=COM1\n");
+    LoadSettings();
+    EXPECT_TRUE(SettingsWarnings().isEmpty());
+}
+
+TEST_F(SettingsFile, SaveWritesAllFourteenKeysInOrderEvenWhenNothingChanged) {
+    LoadSettings();
+    SaveSettings();
+
+    EXPECT_EQ(keyLines(readAll(fileName)),
+              QStringList({"INTERFACE/AUTOWRITE=1", "INTERFACE/AUTOSAVE=1", "INTERFACE/LANGUAGE=1",
+                           "COMMUNICATION/PORT=", "COMMUNICATION/BAUDRATE=7", "COMMUNICATION/DATABITS=3",
+                           "COMMUNICATION/PARITY=2", "COMMUNICATION/STOPBITS=1", "COMMUNICATION/TIMEOUT=3000",
+                           "COMMUNICATION/ADDRESS=1", "COMMUNICATION/IPURL=", "COMMUNICATION/PORTATCP=502",
+                           "COMMUNICATION/TIPOCOMUNICACAO=0", "COMMUNICATION/TIPOPROTOCOLOTCP=0"}));
+}
+
+TEST_F(SettingsFile, SavedValuesReadBackTheSame) {
+    ParametersCommunication communication;
+    std::strcpy(communication.Port.data(), "COM\xE9");
+    communication.BaudRateIndex = 8;
+    communication.DataBitsCode = 2;
+    communication.ParitySetting = 4;
+    communication.StopBitsCode = 0;
+    communication.TimeoutMs = -1;
+    communication.ModbusAddress = 255;
+    communication.ConnectionType = 1;
+    communication.TcpProtocol = 1;
+    communication.TcpPort = 65535;
+    communication.IpUrl = "10.0.0.7";
+    SetCommunicationSettings(communication);
+    SetAutoWrite(0);
+    SetAutoSave(7);
+    SetLanguage(4);
+    SaveSettings();
+
+    ResetSettingsForTesting();
+    LoadSettings();
+    const ParametersCommunication read = GetCommunicationSettings();
+    EXPECT_EQ(read.Port, communication.Port);
+    EXPECT_EQ(read.BaudRateIndex, 8);
+    EXPECT_EQ(read.DataBitsCode, 2);
+    EXPECT_EQ(read.ParitySetting, 4);
+    EXPECT_EQ(read.StopBitsCode, 0);
+    EXPECT_EQ(read.TimeoutMs, -1);
+    EXPECT_EQ(read.ModbusAddress, 255);
+    EXPECT_EQ(read.ConnectionType, 1);
+    EXPECT_EQ(read.TcpProtocol, 1);
+    EXPECT_EQ(read.TcpPort, 65535);
+    EXPECT_EQ(read.IpUrl, "10.0.0.7");
+    EXPECT_EQ(GetAutoWrite(), 0);
+    EXPECT_EQ(GetAutoSave(), 7);
+    EXPECT_EQ(GetLanguage(), 4);
+}
+
+TEST_F(SettingsFile, SaveKeepsWhatElseTheFileHoldsAndUpdatesKeysInPlace) {
+    placeFixture("foreign_sections.ini");
+    LoadSettings();
+    SetLanguage(1);
+    SaveSettings();
+
+    const QByteArray saved = readAll(fileName);
+    EXPECT_TRUE(saved.contains("; written by hand, kept by the program"));
+    const QStringList lines = keyLines(saved);
+    EXPECT_TRUE(lines.contains("UPDATER/LASTCHECK=2024-05-01"));
+    EXPECT_TRUE(lines.contains("INTERFACE/THEME=dark"));
+    EXPECT_TRUE(lines.contains("COMMUNICATION/FAVOURITE=COM4"));
+    EXPECT_EQ(lines.count(), 14 + 3);
+    // An existing key keeps its place; the missing ones follow in order.
+    EXPECT_LT(lines.indexOf("INTERFACE/LANGUAGE=1"), lines.indexOf("INTERFACE/AUTOWRITE=1"));
+    EXPECT_LT(lines.indexOf("COMMUNICATION/TIMEOUT=500"), lines.indexOf("COMMUNICATION/FAVOURITE=COM4"));
+    EXPECT_LT(lines.indexOf("COMMUNICATION/FAVOURITE=COM4"), lines.indexOf("COMMUNICATION/PORT="));
+
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"default.ini"}));
+}
+
+TEST_F(SettingsFile, SaveCreatesTheSettingsFolderOneLevelDeep) {
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    SaveSettings();
+    EXPECT_TRUE(QFileInfo(fileName).isFile());
+
+    // A folder whose parent is missing is not created: the save raises and
+    // writes nothing.
+    const QString deep = temporary.filePath("missing/Vantrel");
+    qputenv(SettingsFolderVariable, deep.toUtf8());
+    try {
+        SaveSettings();
+        FAIL() << "the save did not raise";
+    } catch (const SettingsFileError& error) {
+        EXPECT_NE(QString::fromUtf8(error.what()).indexOf(deep), -1) << error.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(temporary.filePath("missing")));
+}
+
+TEST_F(SettingsFile, SaveThatCannotWriteRaisesAndLeavesTheFolderAsItWas) {
+    // default.ini is a folder here, so neither reading nor replacing it works.
+    ASSERT_TRUE(QDir().mkpath(fileName));
+    EXPECT_THROW(SaveSettings(), SettingsFileError);
+    EXPECT_TRUE(QFileInfo(fileName).isDir());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"default.ini"}));
+}
+
+TEST_F(SettingsFile, PasswordAndCurrentDeviceAreNeverWritten) {
+    Device device;
+    device.DefaultPassword = "9731";
+    device.About.ProductName = "Unmistakable-Product";
+    SetCurrentDevice(device);
+    SetDevicePassword("4826");
+    SaveSettings();
+
+    const QByteArray saved = readAll(fileName);
+    EXPECT_FALSE(saved.contains("4826"));
+    EXPECT_FALSE(saved.contains("9731"));
+    EXPECT_FALSE(saved.contains("Unmistakable-Product"));
+    EXPECT_EQ(keyLines(saved).size(), 14);
+}
+
+} // namespace
