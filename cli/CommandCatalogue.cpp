@@ -54,18 +54,16 @@ int runCatalogue(const QStringList& arguments) {
     }
 
     // Each file counts once: read, skipped or failed.
-    const auto line = [&out](const char* label, qsizetype devices, qsizetype interfaces,
-                             const char* deviceWord, const char* interfaceWord) {
-        out << label << ": " << devices + interfaces << " (" << devices << ' ' << deviceWord << ", "
-            << interfaces << ' ' << interfaceWord << ")\n";
+    const auto line = [&out](const char* label, qsizetype devices, qsizetype interfaces) {
+        out << label << ": " << devices + interfaces << " (" << devices << " device, " << interfaces
+            << " interface)\n";
     };
     out << '\n';
-    line("files read", filesReadWell(report.devices), filesReadWell(report.interfaces), ".kdd", ".kid");
+    line("files read", filesReadWell(report.devices), filesReadWell(report.interfaces));
     line("files skipped (not descriptions)", report.devices.filesSkipped.size(),
-         report.interfaces.filesSkipped.size(), ".kdd", ".kid");
-    line("files that failed to read", report.devices.filesFailed.size(), report.interfaces.filesFailed.size(),
-         ".kdd", ".kid");
-    line("descriptions dropped for lack of a partner", report.devicesDropped, report.interfacesDropped,
-         "device descriptions", "interface descriptions");
+         report.interfaces.filesSkipped.size());
+    line("files that failed to read", report.devices.filesFailed.size(),
+         report.interfaces.filesFailed.size());
+    line("descriptions dropped for lack of a partner", report.devicesDropped, report.interfacesDropped);
     return 0;
 }

@@ -24,7 +24,9 @@ std::array<LanguageTable, LanguageCount> tables;
 // Description texts are looked up in these languages; the last one wins.
 constexpr int SearchedLanguages = 4;
 
-bool isLanguage(int language) { return language >= 0 && language < LanguageCount; }
+bool isLanguage(int language) {
+    return language >= 0 && language < LanguageCount;
+}
 
 LanguageTable tableOf(const QStringList& texts) {
     LanguageTable table;
@@ -68,7 +70,9 @@ void LoadLanguages(const QString& folder) {
     }
 }
 
-QString GetText(StringsList::String identifier) { return GetTextIn(identifier, GetLanguage()); }
+QString GetText(StringsList::String identifier) {
+    return GetTextIn(identifier, GetLanguage());
+}
 
 QString GetTextIn(StringsList::String identifier, int language) {
     if (identifier <= 0 || !isLanguage(language))

@@ -6,6 +6,10 @@ ConfirmationHook confirmationHook;
 
 } // namespace
 
-void SetConfirmationHook(ConfirmationHook hook) { confirmationHook = std::move(hook); }
+void SetConfirmationHook(ConfirmationHook hook) {
+    confirmationHook = std::move(hook);
+}
 
-bool AskConfirmation(const QString& message) { return confirmationHook ? confirmationHook(message) : false; }
+bool AskConfirmation(const QString& message) {
+    return confirmationHook ? confirmationHook(message) : false;
+}

@@ -199,6 +199,7 @@ ExpressionReal RunExpression(const CompiledExpression& expression, const Express
                              std::mt19937& random) {
     constexpr int LocalStackSize = 32;
     Real local[LocalStackSize];
+    local[0] = 0;
     std::vector<Real> large;
     Real* stack = local;
     if (expression.stackSize > LocalStackSize) {

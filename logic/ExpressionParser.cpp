@@ -96,7 +96,7 @@ struct OperatorToken {
 
 class Parser {
 public:
-    explicit Parser(CompiledExpression& output) : out(output), text(output.source.utf16()) {}
+    explicit Parser(CompiledExpression& output) : out(output), text(reinterpret_cast<const char16_t*>(output.source.utf16())) {}
 
     void run() {
         const int length = int(out.source.size());
@@ -171,7 +171,7 @@ private:
         return false;
     }
 
-    void emit(Instruction instruction, int stackEffect) {
+    void appendInstruction(Instruction instruction, int stackEffect) {
         out.code.push_back(instruction);
         depth += stackEffect;
         maxDepth = std::max(maxDepth, depth);
@@ -317,7 +317,7 @@ private:
             if (!parse(operand, FailureContext{false, operand, container}))
                 return false;
             if (k > 0)
-                emit({tokens[k - 1].op}, -1);
+                appendInstruction({tokens[k - 1].op}, -1);
         }
         return true;
     }
@@ -327,7 +327,7 @@ private:
         if (!parse(operand, FailureContext{false, operand, span}))
             return false;
         if (op)
-            emit({*op}, 0);
+            appendInstruction({*op}, 0);
         return true;
     }
 
@@ -383,7 +383,7 @@ private:
         if (error != std::errc() || end != ascii.data() + ascii.size() || !std::isfinite(value))
             return fail(context);
         out.constants.push_back(value);
-        emit({OpCode::Constant, FunctionId::Sqr, int(out.constants.size() - 1)}, 1);
+        appendInstruction({OpCode::Constant, FunctionId::Sqr, int(out.constants.size() - 1)}, 1);
         return true;
     }
 
@@ -400,7 +400,7 @@ private:
         } else {
             index = *found;
         }
-        emit({OpCode::Variable, FunctionId::Sqr, index}, 1);
+        appendInstruction({OpCode::Variable, FunctionId::Sqr, index}, 1);
         return true;
     }
 
@@ -432,7 +432,7 @@ private:
         for (const TextSpan& argument : arguments)
             if (!parse(argument, FailureContext{false, argument, span}))
                 return false;
-        emit({OpCode::Function, function->id}, 1 - function->arity);
+        appendInstruction({OpCode::Function, function->id}, 1 - function->arity);
         return true;
     }
 };

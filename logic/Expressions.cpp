@@ -43,7 +43,7 @@ constexpr qsizetype MaxCachedTextLength = 1024;
 
 QHash<QString, std::shared_ptr<CachedExpression>> cache;
 
-std::mt19937 random(static_cast<std::mt19937::result_type>(
+std::mt19937 randomNumbers(static_cast<std::mt19937::result_type>(
     std::chrono::system_clock::now().time_since_epoch().count()));
 
 VariableKind predefinedKind(const QString& name) {
@@ -138,7 +138,7 @@ qint64 EvaluateExpression(const Expression& expression, qint64 value) {
     for (size_t i = 0; i < count; ++i)
         variables[i] = valueOf(entry->bindings[i], value);
 
-    return RoundExpressionResult(compiled, RunExpression(compiled, variables, random));
+    return RoundExpressionResult(compiled, RunExpression(compiled, variables, randomNumbers));
 }
 
-void SeedExpressionRandom(quint32 seed) { random.seed(seed); }
+void SeedExpressionRandom(quint32 seed) { randomNumbers.seed(seed); }

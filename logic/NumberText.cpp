@@ -18,7 +18,9 @@ QLocale regionalFormat() {
     return locale;
 }
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 int hexadecimalDigitValue(QChar c) {
     if (isAsciiDigit(c))
@@ -119,7 +121,9 @@ qint64 SaturatingTruncate(double value) {
     return qint64(whole);
 }
 
-QString FloatToText(double value) { return regionalFormat().toString(value, 'G', 15); }
+QString FloatToText(double value) {
+    return regionalFormat().toString(value, 'G', 15);
+}
 
 QString FloatToFixedText(double value, int decimals) {
     return regionalFormat().toString(value, 'f', decimals > 0 ? decimals : 0);

@@ -5,7 +5,7 @@
 
 namespace {
 
-RegisterIndex index;
+RegisterIndex tables;
 
 bool sameList(const PtrList<Register>& a, const PtrList<Register>& b) {
     return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
@@ -22,28 +22,28 @@ QString bindingFailure(const QString& name) {
 }
 
 void rebuild(const PtrList<Register>& registers) {
-    const quint64 generation = index.generation + 1;
-    index = RegisterIndex();
-    index.registers = registers;
-    index.generation = generation;
+    const quint64 generation = tables.generation + 1;
+    tables = RegisterIndex();
+    tables.registers = registers;
+    tables.generation = generation;
     for (const Ptr<Register>& reg : registers) {
         const RegisterInformation* information = reg ? reg->information() : nullptr;
         if (!information)
             continue;
         const QString& identifier = information->UniqueIdentifier;
-        if (!index.byIdentifier.contains(identifier))
-            index.byIdentifier.insert(identifier, reg);
+        if (!tables.byIdentifier.contains(identifier))
+            tables.byIdentifier.insert(identifier, reg);
         if (const auto* physical = dynamic_cast<const PhysicalRegister*>(reg.get());
-            physical && physical->Information && !index.byAddress.contains(physical->Information->Address))
-            index.byAddress.insert(physical->Information->Address, reg);
+            physical && physical->Information && !tables.byAddress.contains(physical->Information->Address))
+            tables.byAddress.insert(physical->Information->Address, reg);
 
         // Registers are bound in list order: the first one that cannot be
         // bound stops every evaluation; a later register replaces an earlier
         // one of the same upper-cased name.
         const QString name = identifier.toUpper();
-        if (index.bindingError.isEmpty())
-            index.bindingError = bindingFailure(name);
-        index.variables.insert(name, identifier);
+        if (tables.bindingError.isEmpty())
+            tables.bindingError = bindingFailure(name);
+        tables.variables.insert(name, identifier);
     }
 }
 
@@ -51,7 +51,7 @@ void rebuild(const PtrList<Register>& registers) {
 
 const RegisterIndex& CurrentRegisterIndex() {
     const PtrList<Register>& registers = CurrentDeviceRef().Registers.Registers;
-    if (index.generation == 0 || !sameList(index.registers, registers))
+    if (tables.generation == 0 || !sameList(tables.registers, registers))
         rebuild(registers);
-    return index;
+    return tables;
 }

@@ -1,8 +1,10 @@
 #include "ValueFormatting.h"
 
+#include "Expressions.h"
 #include "NumberText.h"
 #include "RegisterValues.h"
-#include "EXPR_HEADERS_TBD"
+#include "Registers.h"
+#include "Statements.h"
 
 #include <cmath>
 #include <optional>
@@ -17,11 +19,11 @@ TypeKeyword typeKeywordOf(const QString& keyword) {
         TypeKeyword keyword;
     };
     static constexpr Spelling spellings[] = {
-        {u"int", TypeKeyword::Integer},   {u"integer", TypeKeyword::Integer},
-        {u"float", TypeKeyword::Float},   {u"double", TypeKeyword::Float},
+        {u"int", TypeKeyword::Integer},      {u"integer", TypeKeyword::Integer},
+        {u"float", TypeKeyword::Float},      {u"double", TypeKeyword::Float},
         {u"hexa", TypeKeyword::Hexadecimal}, {u"hexadecimal", TypeKeyword::Hexadecimal},
-        {u"bin", TypeKeyword::Binary},    {u"binary", TypeKeyword::Binary},
-        {u"BCD", TypeKeyword::Bcd},       {u"BCD1", TypeKeyword::Bcd1},
+        {u"bin", TypeKeyword::Binary},       {u"binary", TypeKeyword::Binary},
+        {u"BCD", TypeKeyword::Bcd},          {u"BCD1", TypeKeyword::Bcd1},
         {u"BCD2", TypeKeyword::Bcd2},
     };
     for (const Spelling& spelling : spellings)
@@ -29,8 +31,6 @@ TypeKeyword typeKeywordOf(const QString& keyword) {
             return spelling.keyword;
     return TypeKeyword::Other;
 }
-
-bool isExecutablePointer(const Ptr<Statement>& statement) { return statement && IsExecutable(*statement); }
 
 QString onlyDigits(const QString& text) {
     QString digits;
@@ -50,7 +50,9 @@ QString signedTenDigitField(const QString& digits) {
     return QString::number(digits.startsWith(u'1') ? -magnitude : magnitude);
 }
 
-QString bcd1ToText(qint64 value) { return signedTenDigitField(onlyDigits(IntegerToHexadecimal(value, 12))); }
+QString bcd1ToText(qint64 value) {
+    return signedTenDigitField(onlyDigits(IntegerToHexadecimal(value, 12)));
+}
 
 QString bcd2ToText(qint64 value) {
     const QString signedDecimal = QString::number(value);
@@ -81,14 +83,17 @@ qint64 binaryFromText(const QString& text) {
     return sum;
 }
 
-quint64 magnitudeOf(qint64 value) { return value < 0 ? 0 - quint64(value) : quint64(value); }
+quint64 magnitudeOf(qint64 value) {
+    return value < 0 ? 0 - quint64(value) : quint64(value);
+}
 
 qint64 bcd1FromText(const QString& text) {
     const std::optional<qint64> value = TryTextToInteger(text);
     if (!value)
         return UnknownValue;
     const quint64 magnitude = magnitudeOf(*value);
-    const QString hexadecimal = QString(*value < 0 ? u'1' : u'0') + QString(magnitude > 999999999 ? u'1' : u'0') +
+    const QString hexadecimal = QString(*value < 0 ? u'1' : u'0') +
+                                QString(magnitude > 999999999 ? u'1' : u'0') +
                                 QString::number(magnitude).rightJustified(10, u'0');
     return HexadecimalToInteger(hexadecimal);
 }
@@ -120,7 +125,7 @@ qint64 evaluateExponent(const DecimalFormatting& decimal, double number) {
 
 qint64 ApplyTransformation(const VisualFormatting& formatting, qint64 value) {
     const Ptr<Statement>& formula = formatting.ValueTransformation.TransformationFormulae;
-    return isExecutablePointer(formula) ? ExecuteStatement(*formula, value) : value;
+    return IsExecutable(formula) ? ExecuteStatement(formula, value) : value;
 }
 
 QString ConvertToText(const VisualFormatting& formatting, qint64 value) {
@@ -177,7 +182,8 @@ QString RegisterValueToText(const QString& uniqueIdentifier) {
     const qint64 value = GetRegisterValue(uniqueIdentifier);
     if (value == UnknownValue)
         return {};
-    const VisualFormatting& formatting = FIND_REGISTER_TBD(uniqueIdentifier).VisualFormatting;
+    const Ptr<Register> reg = FindRegister(uniqueIdentifier);
+    const VisualFormatting& formatting = reg->VisualFormatting;
     const QString text = ConvertToText(formatting, ApplyTransformation(formatting, value));
     return AppendAffixes(formatting, ApplyRepresentation(formatting, text));
 }
@@ -239,21 +245,23 @@ qint64 ConvertFromText(const VisualFormatting& formatting, const QString& text) 
 
 qint64 ApplyReverseTransformation(const VisualFormatting& formatting, qint64 value) {
     const Ptr<Statement>& formula = formatting.ValueTransformation.ReverseFormulae;
-    return isExecutablePointer(formula) ? ExecuteStatement(*formula, value) : value;
+    return IsExecutable(formula) ? ExecuteStatement(formula, value) : value;
 }
 
 qint64 TextToRegisterValue(const QString& uniqueIdentifier, const QString& text) {
     if (text.isEmpty())
         return UnknownValue;
-    const VisualFormatting& formatting = FIND_REGISTER_TBD(uniqueIdentifier).VisualFormatting;
+    const Ptr<Register> reg = FindRegister(uniqueIdentifier);
+    const VisualFormatting& formatting = reg->VisualFormatting;
     const QString plain = RemoveRepresentation(formatting, RemoveAffixes(formatting, text));
     return ApplyReverseTransformation(formatting, ConvertFromText(formatting, plain));
 }
 
 QStringList EnumerationRepresentations(const QString& uniqueIdentifier) {
     QStringList representations;
-    const auto* enumeration = dynamic_cast<const Enumeration*>(
-        FIND_REGISTER_TBD(uniqueIdentifier).VisualFormatting.ComplexRepresentation.get());
+    const Ptr<Register> reg = FindRegister(uniqueIdentifier);
+    const auto* enumeration =
+        dynamic_cast<const Enumeration*>(reg->VisualFormatting.ComplexRepresentation.get());
     if (enumeration)
         for (const auto& association : enumeration->Associations)
             if (association)

@@ -2,8 +2,8 @@
 
 #include "NumberText.h"
 #include "RegisterValues.h"
+#include "Registers.h"
 #include "ValueFormatting.h"
-#include "EXPR_HEADERS_TBD"
 
 #include <stdexcept>
 
@@ -14,14 +14,15 @@ constexpr qsizetype GroupWidth = 4;
 // The value a component contributes: its shown number when its type
 // conversion prints a decimal, else its raw value.
 qint64 componentNumber(const QString& componentIdentifier, qint64 value) {
-    const QString text = ConvertToText(FIND_REGISTER_TBD(componentIdentifier).VisualFormatting, value);
+    const QString text = ConvertToText(FindRegister(componentIdentifier)->VisualFormatting, value);
     return TryTextToInteger(text).value_or(value);
 }
 
 } // namespace
 
 void ComposeVirtualValue(const QString& uniqueIdentifier) {
-    const auto* virtualRegister = dynamic_cast<const VirtualRegister*>(&FIND_REGISTER_TBD(uniqueIdentifier));
+    const Ptr<Register> reg = FindRegister(uniqueIdentifier);
+    const auto* virtualRegister = dynamic_cast<const VirtualRegister*>(reg.get());
     if (!virtualRegister || virtualRegister->Composition.isEmpty())
         return;
     const PtrList<Concatenation>& composition = virtualRegister->Composition;
@@ -45,12 +46,13 @@ RegisterIdentificationList VirtualComponents(const RegisterIdentificationList& r
     for (const auto& reg : registers) {
         if (!reg)
             continue;
-        const auto* virtualRegister = dynamic_cast<const VirtualRegister*>(&FIND_REGISTER_TBD(reg->UniqueIdentifier));
+        const Ptr<Register> found = FindRegister(reg->UniqueIdentifier);
+        const auto* virtualRegister = dynamic_cast<const VirtualRegister*>(found.get());
         if (!virtualRegister)
             continue;
         for (const auto& concatenation : virtualRegister->Composition)
-            components.append(
-                std::make_shared<RegisterIdentification>(RegisterIdentification{concatenation->RegisterIdentifier}));
+            components.append(std::make_shared<RegisterIdentification>(
+                RegisterIdentification{concatenation->RegisterIdentifier}));
     }
     return components;
 }
@@ -66,17 +68,19 @@ QList<qint64> SplitVirtualValue(const RegisterIdentificationList& registers, con
     for (qsizetype index = 0; index < registers.size(); ++index) {
         if (!registers[index])
             continue;
-        const auto* virtualRegister =
-            dynamic_cast<const VirtualRegister*>(&FIND_REGISTER_TBD(registers[index]->UniqueIdentifier));
+        const Ptr<Register> found = FindRegister(registers[index]->UniqueIdentifier);
+        const auto* virtualRegister = dynamic_cast<const VirtualRegister*>(found.get());
         if (!virtualRegister)
             continue;
         const qsizetype count = virtualRegister->Composition.size();
-        const qint64 whole = ConvertFromText(virtualRegister->VisualFormatting, QString::number(values[index]));
+        const qint64 whole =
+            ConvertFromText(virtualRegister->VisualFormatting, QString::number(values[index]));
         const QString digits = DecimalDigits(whole).rightJustified(GroupWidth * count, u'0');
         // Groups are cut from the left; digits beyond the last group are
         // ignored. The last group belongs to the first component.
         for (qsizetype component = 0; component < count; ++component)
-            componentValues.append(TextToInteger(digits.mid(GroupWidth * (count - 1 - component), GroupWidth)));
+            componentValues.append(
+                TextToInteger(digits.mid(GroupWidth * (count - 1 - component), GroupWidth)));
     }
     return componentValues;
 }

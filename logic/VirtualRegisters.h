@@ -31,6 +31,7 @@ inline RegisterIdentificationList VirtualComponents(std::initializer_list<QStrin
 // has one entry per register of the list, in the same order).
 QList<qint64> SplitVirtualValue(const RegisterIdentificationList& registers, const QList<qint64>& values);
 QList<qint64> SplitVirtualValue(const QStringList& uniqueIdentifiers, const QList<qint64>& values);
-inline QList<qint64> SplitVirtualValue(std::initializer_list<QString> uniqueIdentifiers, const QList<qint64>& values) {
+inline QList<qint64> SplitVirtualValue(std::initializer_list<QString> uniqueIdentifiers,
+                                       const QList<qint64>& values) {
     return SplitVirtualValue(QStringList(uniqueIdentifiers), values);
 }

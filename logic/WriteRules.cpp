@@ -2,9 +2,10 @@
 
 #include "ConfirmationHook.h"
 #include "RegisterValues.h"
+#include "Registers.h"
 #include "Settings.h"
-#include "I18N_HEADER_TBD"
-#include "EXPR_HEADERS_TBD"
+#include "Statements.h"
+#include "Translation.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,8 +13,7 @@
 namespace {
 
 void appendStatementTexts(QStringList& texts, const Ptr<Statement>& statement) {
-    if (statement)
-        texts.append(ExpressionTexts(*statement));
+    texts.append(ExpressionTexts(statement));
 }
 
 // Physical register addresses are unsigned 16-bit; interval ends outside
@@ -25,7 +25,7 @@ void forgetAddressInterval(const AddressInterval& interval) {
     const qint64 first = std::max<qint64>(interval.FirstAddress, LowestAddress);
     const qint64 last = std::min<qint64>(interval.LastAddress, HighestAddress);
     for (qint64 address = first; address <= last; ++address) {
-        const RegisterInformation* information = FIND_PHYSICAL_TBD(quint16(address)).information();
+        const RegisterInformation* information = FindPhysicalRegister(quint16(address))->information();
         if (information)
             SetRegisterValue(information->UniqueIdentifier, UnknownValue);
     }
@@ -50,7 +50,8 @@ bool RunAfterWriteRule(const AfterWriteRule& rule) {
 }
 
 QStringList RegisterExpressionTexts(const QString& uniqueIdentifier) {
-    const Register& reg = FIND_REGISTER_TBD(uniqueIdentifier);
+    const Ptr<Register> found = FindRegister(uniqueIdentifier);
+    const Register& reg = *found;
     QStringList texts;
     appendStatementTexts(texts, reg.Constraints.Access.Writable);
     appendStatementTexts(texts, reg.Constraints.Access.Displayable);
@@ -58,7 +59,8 @@ QStringList RegisterExpressionTexts(const QString& uniqueIdentifier) {
     appendStatementTexts(texts, reg.Constraints.Range.UpperLimit);
     appendStatementTexts(texts, reg.VisualFormatting.ValueTransformation.TransformationFormulae);
     appendStatementTexts(texts, reg.VisualFormatting.ValueTransformation.ReverseFormulae);
-    if (const auto* decimal = dynamic_cast<const DecimalFormatting*>(reg.VisualFormatting.ComplexRepresentation.get()))
+    if (const auto* decimal =
+            dynamic_cast<const DecimalFormatting*>(reg.VisualFormatting.ComplexRepresentation.get()))
         texts.append(decimal->Exponent);
     if (const auto* virtualRegister = dynamic_cast<const VirtualRegister*>(&reg)) {
         for (const auto& concatenation : virtualRegister->Composition) {
@@ -88,7 +90,8 @@ QStringList ReferencedRegisters(const QString& uniqueIdentifier) {
     return referenced;
 }
 
-RegisterIdentificationList ReferencedRegisters(const RegisterIdentificationList& registers, bool leaveOutListed) {
+RegisterIdentificationList ReferencedRegisters(const RegisterIdentificationList& registers,
+                                               bool leaveOutListed) {
     const QStringList listed = IdentifiersOf(registers);
     QStringList found;
     for (const QString& listedIdentifier : listed) {

@@ -39,7 +39,8 @@ QStringList ReferencedRegisters(const QString& uniqueIdentifier);
 // The registers that the registers of the list refer to, each once (letter
 // case ignored), in the order found; with `leaveOutListed` the registers of
 // the list itself are left out (letter case ignored).
-RegisterIdentificationList ReferencedRegisters(const RegisterIdentificationList& registers, bool leaveOutListed);
+RegisterIdentificationList ReferencedRegisters(const RegisterIdentificationList& registers,
+                                               bool leaveOutListed);
 
 // The registers of the list whose identifier occurs in the Displayable
 // statement of any register of the current device.

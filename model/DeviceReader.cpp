@@ -51,7 +51,10 @@ Device readLoadedDescription(const pugi::xml_document& document, QString* failur
 } // namespace
 
 void rememberReadRegister(const Ptr<Register>& reg) {
-    registersReadSoFar().insert(uniqueIdentifierOf(*reg), reg); // keeps the first of each name
+    QHash<QString, Ptr<Register>>& registers = registersReadSoFar();
+    const QString uniqueIdentifier = uniqueIdentifierOf(*reg);
+    if (!registers.contains(uniqueIdentifier)) // the first of each name is the one found
+        registers.insert(uniqueIdentifier, reg);
 }
 
 void forgetReadRegisters() { registersReadSoFar().clear(); }

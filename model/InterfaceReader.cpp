@@ -1,34 +1,5 @@
 // Reads interface description files into InterfaceStructure.
 //
-// Value kinds used here:
-//   container  - a named child entered without testing; a missing one reads
-//                as present and empty (pugixml's null node does exactly that)
-//   optional   - a named child tested for; its default applies when missing
-//   safe text  - text of a named child; empty when missing, empty or not a
-//                plain text element; never fails
-//   entry text - text of a list entry; a missing or empty entry fails the file
-//   list       - every child node of an element is one entry
-//
-// Comments and processing instructions are not nodes of the parsed document
-// (pugixml's default parse drops them), so a comment inside a list is not an
-// entry. Whitespace-only text between elements is dropped the same way.
-#include "InterfaceReader.h"
-
-#include "DataPaths.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <pugixml.hpp>
-
-#include <cstring>
-#include <filesystem>
-#include <limits>
-#include <optional>
-
-// Reads interface description files into InterfaceStructure.
-//
 // The value kinds are those of device descriptions (XmlValueAccess.h, which
 // also says which nodes count as child nodes: a comment is no entry of a
 // list), plus two of this format's own:

@@ -829,14 +829,21 @@ class Device:
             self.by_uid.setdefault(r["uid"], r)
         self.values = {}
 
+    def set_value(self, uid, value):
+        self.values[uid] = value
+        self._bound = None
+
     def env(self, value, overrides=None):
-        env = {"TRUE": 1.0, "FALSE": 0.0, "PI": math.pi, "X": 0.0, "Y": 0.0}
-        env["VALUE"] = single(float(value)) if value != UNKNOWN else single(float(UNKNOWN))
-        for r in self.regs:
-            v = self.values.get(r["uid"], UNKNOWN)
-            if overrides and r["uid"] in overrides:
-                v = overrides[r["uid"]]
-            env[r["uid"].upper()] = float(v)
+        # Every register is bound, later ones replacing earlier ones of the same upper-cased name.
+        if getattr(self, "_bound", None) is None:
+            bound = {"TRUE": 1.0, "FALSE": 0.0, "PI": math.pi, "X": 0.0, "Y": 0.0}
+            for r in self.regs:
+                bound[r["uid"].upper()] = float(self.values.get(r["uid"], UNKNOWN))
+            self._bound = bound
+        env = dict(self._bound)
+        env["VALUE"] = single(float(value))
+        for uid, v in (overrides or {}).items():
+            env[uid.upper()] = float(v)
         return env
 
     def evaluate(self, text, value, overrides=None):
@@ -916,6 +923,21 @@ def candidate_values(dev, uid, limit=16):
         return values[:limit]
     base = dev.values.get(uid, 0)
     return [base]
+
+
+def scan_range(dev, r, overrides):
+    """The 16-bit values inside the register's range. The scan looks around
+    the numbers of the limits and the values of the registers they name, and
+    widens to every 16-bit value when the range reaches past that window."""
+    anchors = limit_numbers(r) | {dev.values.get(r["uid"], 0)}
+    anchors |= set((overrides or {}).values())
+    for uid in referenced(dev, statement_texts(r["lo"]) + statement_texts(r["hi"]), r["uid"]):
+        anchors.add(dev.values.get(uid, 0))
+    low = max(-32768, min(anchors) - 64)
+    high = min(32767, max(anchors) + 64)
+    if dev.in_range(r, low, overrides) or dev.in_range(r, high, overrides):
+        low, high = -32768, 32767
+    return [v for v in range(low, high + 1) if dev.in_range(r, v, overrides)]
 
 
 # ---------------------------------------------------------------------------
@@ -1027,7 +1049,8 @@ def check_device(name, d, report, extension_value):
                                  "the dependency search would miss it")
 
     # Start values: 0 where the range allows it, else the first limit that fits.
-    dev.values = {r["uid"]: 0 for r in physical}
+    for r in physical:
+        dev.set_value(r["uid"], 0)
     for _ in range(12):
         changed = False
         for r in physical:
@@ -1037,12 +1060,12 @@ def check_device(name, d, report, extension_value):
                 candidates = sorted(limit_numbers(r) | {dev.values.get(u, 0) for u in dev.values}, key=abs)
                 for c in candidates:
                     if dev.in_range(r, c):
-                        dev.values[r["uid"]] = c
+                        dev.set_value(r["uid"], c)
                         changed = True
                         break
             except ExpressionError as e:
                 report.error(name, f"{r['uid']}: range fails: {e}")
-                dev.values[r["uid"]] = 0
+                dev.set_value(r["uid"], 0)
         if not changed:
             break
     for r in physical:
@@ -1055,7 +1078,7 @@ def check_device(name, d, report, extension_value):
             report.error(name, f"{r['uid']}: start value {dev.values[r['uid']]} does not fit a 16-bit register")
     for r in regs:
         if r["kind"] == "virt":
-            dev.values[r["uid"]] = dev.compose(r)
+            dev.set_value(r["uid"], dev.compose(r))
 
     # Recognition: the crosswise version match on the start values.
     ident = d["ident_regs"]
@@ -1101,7 +1124,7 @@ def check_device(name, d, report, extension_value):
                     report.error(name, f"{r['uid']}: exponent fails: {e}")
             if not needs_scan:
                 continue
-            in_range = [v for v in range(-32768, 32768) if dev.in_range(r, v, overrides)]
+            in_range = scan_range(dev, r, overrides)
             if not in_range:
                 report.error(name, f"{r['uid']}: empty range with {overrides}")
                 continue
@@ -1212,6 +1235,8 @@ def check_interface(name, i, dev, report):
                          and dev.by_uid[u]["rep"][0] == "dec" and "HR_DPPO" in dev.by_uid[u]["rep"][1]]
         if decimal_users and "HR_DPPO" not in regs:
             report.warn(name, "monitored values use HR_DPPO, which the monitoring list does not read")
+    if i["monitoring"] is not None:
+        shown |= set(i["monitoring"][1])
     for r in d["registers"]:
         if r["uid"] not in shown and r["d"] not in (("E", "FALSE"), ("E", "false")):
             if not any(r["uid"] in x["comp"] for x in d["registers"]):

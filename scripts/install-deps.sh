@@ -8,9 +8,11 @@ packages=(
   python3
   qt6-base-dev qt6-base-dev-tools
   libpugixml-dev libsimpleini-dev
-  libserialport-dev
+  libserialport-dev libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  mbpoll
+  libxml2-utils
 )
 
 missing=()

@@ -27,13 +27,17 @@ constexpr qsizetype PortNameCapacity = static_cast<qsizetype>(sizeof(ParametersC
 
 QStringList warnings;
 
-bool folderIsOverridden() { return !qEnvironmentVariableIsEmpty(SettingsFolderVariable); }
+bool folderIsOverridden() {
+    return !qEnvironmentVariableIsEmpty(SettingsFolderVariable);
+}
 
 QString localApplicationDataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
-std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+std::filesystem::path toPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
 
 // A whole decimal integer (optionally signed) that fits an int; anything
 // else, an empty value included, gives the default.
@@ -114,7 +118,8 @@ void createSettingsFolder(const QString& folder) {
     }
     // One level only: the parent must exist.
     if (!std::filesystem::create_directory(toPath(folder), error) && error)
-        throw SettingsFileError(QStringLiteral("Cannot create the settings folder \"%1\"").arg(folder), error);
+        throw SettingsFileError(QStringLiteral("Cannot create the settings folder \"%1\"").arg(folder),
+                                error);
 }
 
 } // namespace
@@ -123,7 +128,8 @@ QString SettingsFolderPath() {
     if (folderIsOverridden())
         return QDir::cleanPath(qEnvironmentVariable(SettingsFolderVariable));
     const QString base = localApplicationDataFolder();
-    return base.isEmpty() ? QString() : QDir::cleanPath(base + QLatin1Char('/') + QLatin1String(SettingsFolderName));
+    return base.isEmpty() ? QString()
+                          : QDir::cleanPath(base + QLatin1Char('/') + QLatin1String(SettingsFolderName));
 }
 
 QString SettingsFilePath() {
@@ -131,9 +137,13 @@ QString SettingsFilePath() {
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(SettingsFileName));
 }
 
-QStringList SettingsWarnings() { return warnings; }
+QStringList SettingsWarnings() {
+    return warnings;
+}
 
-void clearSettingsWarnings() { warnings.clear(); }
+void clearSettingsWarnings() {
+    warnings.clear();
+}
 
 void LoadSettings() {
     warnings.clear();
@@ -199,8 +209,8 @@ void SaveSettings() {
     // Written beside the file and renamed over it, so that a failure leaves
     // the previous file whole.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content.data(), static_cast<qint64>(content.size())) < 0 ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(content.data(), static_cast<qint64>(content.size())) < 0 || !file.commit())
         throw SettingsFileError(
             QStringLiteral("Cannot write the settings file \"%1\" (%2)").arg(fileName, file.errorString()),
             std::make_error_code(std::errc::io_error));

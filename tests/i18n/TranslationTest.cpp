@@ -1,8 +1,8 @@
 // Loading the language files of a folder and looking texts up by identifier
 // and by text.
+#include "Translation.h"
 #include "DataPaths.h"
 #include "Settings.h"
-#include "Translation.h"
 
 #include <gtest/gtest.h>
 

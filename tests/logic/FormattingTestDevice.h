@@ -15,15 +15,19 @@
 
 inline Ptr<PhysicalRegister> MakePhysical(const QString& uniqueIdentifier, quint16 address = 0) {
     auto reg = std::make_shared<PhysicalRegister>();
-    reg->Information = std::make_shared<PhysicalInformation>(uniqueIdentifier, uniqueIdentifier + "_M", "", "", address);
+    reg->Information =
+        std::make_shared<PhysicalInformation>(uniqueIdentifier, uniqueIdentifier + "_M", "", "", address);
     return reg;
 }
 
-inline Ptr<VirtualRegister> MakeVirtual(const QString& uniqueIdentifier, std::initializer_list<QString> components) {
+inline Ptr<VirtualRegister> MakeVirtual(const QString& uniqueIdentifier,
+                                        std::initializer_list<QString> components) {
     auto reg = std::make_shared<VirtualRegister>();
-    reg->Information = std::make_shared<VirtualInformation>(uniqueIdentifier, uniqueIdentifier + "_M", "", "");
+    reg->Information =
+        std::make_shared<VirtualInformation>(uniqueIdentifier, uniqueIdentifier + "_M", "", "");
     for (const QString& component : components)
-        reg->Composition.append(std::make_shared<Concatenation>(Concatenation{component, Expression("VALUE")}));
+        reg->Composition.append(
+            std::make_shared<Concatenation>(Concatenation{component, Expression("VALUE")}));
     return reg;
 }
 

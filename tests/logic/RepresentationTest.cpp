@@ -44,7 +44,8 @@ protected:
 };
 
 TEST_F(RepresentationTest, EnumerationMatchesValuesExactlyAndTextsInAnyCase) {
-    reg_->VisualFormatting.ComplexRepresentation = MakeEnumeration({{"0", "Off"}, {"1", "On"}, {"01", "Other"}});
+    reg_->VisualFormatting.ComplexRepresentation =
+        MakeEnumeration({{"0", "Off"}, {"1", "On"}, {"01", "Other"}});
     Install();
 
     EXPECT_EQ(Shown(1), "On");
@@ -168,7 +169,8 @@ TEST_F(RepresentationTest, AffixesAreCutWithoutComparison) {
 }
 
 TEST_F(RepresentationTest, FormulasWrapTheConversion) {
-    reg_->VisualFormatting.ValueTransformation.TransformationFormulae = std::make_shared<Expression>("VALUE * 2");
+    reg_->VisualFormatting.ValueTransformation.TransformationFormulae =
+        std::make_shared<Expression>("VALUE * 2");
     reg_->VisualFormatting.ValueTransformation.ReverseFormulae = std::make_shared<Expression>("VALUE / 2");
     Install();
     EXPECT_EQ(Shown(21), "42");
@@ -183,7 +185,8 @@ TEST_F(RepresentationTest, FormulasWrapTheConversion) {
 }
 
 TEST_F(RepresentationTest, AllStepsTogether) {
-    reg_->VisualFormatting.ValueTransformation.TransformationFormulae = std::make_shared<Expression>("VALUE + 1");
+    reg_->VisualFormatting.ValueTransformation.TransformationFormulae =
+        std::make_shared<Expression>("VALUE + 1");
     reg_->VisualFormatting.ValueTransformation.ReverseFormulae = std::make_shared<Expression>("VALUE - 1");
     UseExponent("2");
     reg_->VisualFormatting.AffixAppend = AffixAppend{"", " V"};

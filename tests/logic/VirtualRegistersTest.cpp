@@ -1,9 +1,9 @@
 // Composing virtual registers from their components in groups of four
 // digits, and splitting them again.
+#include "VirtualRegisters.h"
 #include "ConversionError.h"
 #include "FormattingTestDevice.h"
 #include "ValueFormatting.h"
-#include "VirtualRegisters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Before- and after-write rules, and the registers a register depends on.
+#include "WriteRules.h"
 #include "ConfirmationHook.h"
 #include "FormattingTestDevice.h"
 #include "Translation.h"
-#include "WriteRules.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +71,9 @@ TEST_F(WriteRulesTest, ARegistersListForgetsEveryNamedRegister) {
 }
 
 TEST_F(WriteRulesTest, AnAddressIntervalForgetsTheRegistersAtItsAddresses) {
-    SetCurrentDevice(MakeDevice({MakePhysical("HR_9", 9), MakePhysical("HR_10", 10), MakePhysical("HR_12", 12),
-                                 MakePhysical("HR_13", 13), MakeVirtual("HR_V", {"HR_10"})}));
+    SetCurrentDevice(
+        MakeDevice({MakePhysical("HR_9", 9), MakePhysical("HR_10", 10), MakePhysical("HR_12", 12),
+                    MakePhysical("HR_13", 13), MakeVirtual("HR_V", {"HR_10"})}));
     for (const char* name : {"HR_9", "HR_10", "HR_12", "HR_13", "HR_V"})
         SetRegisterValue(name, 7);
     const size_t entries = CurrentValues().size();
@@ -122,8 +123,10 @@ protected:
         auto mode = MakePhysical("HR_MODE", 3);
         mode->Constraints.Access.Writable = std::make_shared<Expression>("true");
         mode->Constraints.Access.Displayable = std::make_shared<IfConditional>(
-            Expression("HR_ALARM > 0"), std::make_shared<Expression>("HR_UNIT"), std::make_shared<Statement>());
-        mode->VisualFormatting.ValueTransformation.TransformationFormulae = std::make_shared<Expression>("VALUE*HR_K");
+            Expression("HR_ALARM > 0"), std::make_shared<Expression>("HR_UNIT"),
+            std::make_shared<Statement>());
+        mode->VisualFormatting.ValueTransformation.TransformationFormulae =
+            std::make_shared<Expression>("VALUE*HR_K");
         mode->VisualFormatting.ComplexRepresentation = std::make_shared<DecimalFormatting>("HR_DPPO");
         auto alarm = MakePhysical("HR_ALARM", 4);
         auto al = MakePhysical("HR_AL", 5);
@@ -156,7 +159,8 @@ TEST_F(DependencyTest, ReferencedRegistersAreFoundInsideTheTexts) {
     // A register is never its own reference.
     EXPECT_EQ(ReferencedRegisters("HR_SP"), (QStringList{"HR_SPLL"}));
     EXPECT_EQ(ReferencedRegisters("HR_SPLL"), QStringList());
-    EXPECT_EQ(ReferencedRegisters("HR_MODE"), (QStringList{"HR_ALARM", "HR_AL", "HR_UNIT", "HR_K", "HR_DPPO"}));
+    EXPECT_EQ(ReferencedRegisters("HR_MODE"),
+              (QStringList{"HR_ALARM", "HR_AL", "HR_UNIT", "HR_K", "HR_DPPO"}));
     EXPECT_TRUE(ReferencedRegisters("HR_SELF").isEmpty());
     EXPECT_EQ(ReferencedRegisters("HR_DATE"), (QStringList{"HR_UNIT", "HR_K"}));
 }
@@ -166,11 +170,13 @@ TEST_F(DependencyTest, ReferencedRegistersOfAListLeaveOutTheListedOnes) {
     EXPECT_EQ(IdentifiersOf(ReferencedRegisters(screen, false)),
               (QStringList{"HR_UNIT", "HR_K", "HR_ALARM", "HR_AL", "HR_DPPO"}));
     // HR_K is listed as hr_k: letter case is ignored.
-    EXPECT_EQ(IdentifiersOf(ReferencedRegisters(screen, true)), (QStringList{"HR_UNIT", "HR_ALARM", "HR_AL", "HR_DPPO"}));
+    EXPECT_EQ(IdentifiersOf(ReferencedRegisters(screen, true)),
+              (QStringList{"HR_UNIT", "HR_ALARM", "HR_AL", "HR_DPPO"}));
 }
 
 TEST_F(DependencyTest, VisibilityInputsAreNamedByDisplayableStatements) {
-    const RegisterIdentificationList screen = IdentificationsOf({"HR_SP", "HR_UNIT", "HR_AL", "HR_ALARM", "HR_K"});
+    const RegisterIdentificationList screen =
+        IdentificationsOf({"HR_SP", "HR_UNIT", "HR_AL", "HR_ALARM", "HR_K"});
     EXPECT_EQ(IdentifiersOf(VisibilityInputs(screen)), (QStringList{"HR_UNIT", "HR_AL", "HR_ALARM"}));
     // The same identification objects come back.
     EXPECT_EQ(VisibilityInputs(screen).first().get(), screen[1].get());

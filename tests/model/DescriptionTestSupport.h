@@ -29,6 +29,12 @@ inline QByteArray withReplaced(QByteArray document, const QByteArray& passage, c
     return document.replace(passage, replacement);
 }
 
+// The document with one element renamed (start and end tag, each once).
+inline QByteArray withElementRenamed(const QByteArray& document, const QByteArray& name, const QByteArray& newName) {
+    return withReplaced(withReplaced(document, "<" + name + ">", "<" + newName + ">"), "</" + name + ">",
+                        "</" + newName + ">");
+}
+
 // Which statement class an object is, by its dynamic type.
 inline std::string kindOf(const Ptr<Statement>& statement) {
     if (!statement)

@@ -204,8 +204,9 @@ TEST_F(Version1, GuardedPartsFallBack) {
         const Device device =
             readDeviceDescriptionFromMemory(
             withReplaced(fixture, variant.passage, QByteArray::fromStdString(variant.replacement)), &failure);
-        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        variant.check(device);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        if (failure.isEmpty())
+            variant.check(device);
     }
 }
 

@@ -1,6 +1,7 @@
 // The reader of the current description format: every part of a complete
 // file, the value kinds, statements, base registers and unreadable files.
 #include "DescriptionTestSupport.h"
+#include "XmlValueAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -156,10 +157,6 @@ TEST_F(CurrentFormat, ReadableVariants) {
          [](const Device& d) {
              EXPECT_TRUE(static_cast<const ModbusRTUParameters&>(*d.Communication.SupportedProtocols[0]).AllowsMultipleRead);
          }},
-        {"no virtual registers", "<VirtualRegisters>", "<NoVirtualRegisters>",
-         [](const Device& d) { EXPECT_EQ(d.Registers.Registers.size(), 2); }},
-        {"missing containers read as empty", "<CommunicationRegisters>", "<Other>",
-         [](const Device& d) { EXPECT_EQ(d.Registers.CommunicationRegisters.Address, ""); }},
         {"an empty before-write rule still asks for confirmation",
          "<PreWriteValidation>\n              <RequestUserConfirmation>\n                <Message>Change the set "
          "point?</Message>\n              </RequestUserConfirmation>\n            </PreWriteValidation>",
@@ -184,13 +181,31 @@ TEST_F(CurrentFormat, ReadableVariants) {
         QString failure;
         const Device device =
             readDocument(withReplaced(completeFixture, variant.passage, variant.replacement), &failure);
-        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        variant.check(device);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        if (failure.isEmpty())
+            variant.check(device);
     }
 }
 
 // Statement elements, with the comment and text-node choices: a comment is
 // no node; a stray text is the first child node and names no statement.
+TEST_F(CurrentFormat, AbsentElements) {
+    QString failure;
+    Device device = readDocument(withElementRenamed(completeFixture, "VirtualRegisters", "Other"), &failure);
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(device.Registers.Registers.size(), 2) << "no virtual registers";
+
+    // A missing container reads as present and empty.
+    device = readDocument(withElementRenamed(completeFixture, "CommunicationRegisters", "Other"), &failure);
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(device.Registers.CommunicationRegisters.Address, "");
+    EXPECT_EQ(device.Registers.IdentificationRegisters.DeviceIdentifier, "HR_ID");
+
+    device = readDocument(withElementRenamed(completeFixture, "Protection", "Other"), &failure);
+    EXPECT_TRUE(isDefaultDevice(device));
+    EXPECT_EQ(failure, "Device/Protection/DefaultPassword: missing");
+}
+
 TEST_F(CurrentFormat, StatementElements) {
     const struct {
         const char* writable;
@@ -219,18 +234,22 @@ TEST_F(CurrentFormat, StatementElements) {
         const Device device = readDocument(
             withReplaced(completeFixture, "<Writable><Expression>HR_LOCK = 0</Expression></Writable>", entry.writable),
             &failure);
-        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        EXPECT_EQ(describe(device.Registers.Registers[0]->Constraints.Access.Writable), entry.expected);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        if (failure.isEmpty()) {
+            EXPECT_EQ(describe(device.Registers.Registers[0]->Constraints.Access.Writable), entry.expected);
+        }
     }
 }
 
 // A statement nested N deep: If within If, the innermost an expression.
 QByteArray nestedStatement(int depth) {
-    QByteArray text = "<Expression>x</Expression>";
-    for (int level = 1; level < depth; ++level)
-        text = "<Conditional><If><Condition><Expression>c</Expression></Condition><Then>" + text +
-               "</Then><Else/></If></Conditional>";
-    return "<Writable>" + text + "</Writable>";
+    QByteArray opening;
+    QByteArray closing;
+    for (int level = 1; level < depth; ++level) {
+        opening += "<Conditional><If><Condition><Expression>c</Expression></Condition><Then>";
+        closing += "</Then><Else/></If></Conditional>";
+    }
+    return "<Writable>" + opening + "<Expression>x</Expression>" + closing + "</Writable>";
 }
 
 TEST_F(CurrentFormat, StatementNestingIsBounded) {
@@ -264,7 +283,6 @@ TEST_F(CurrentFormat, UnreadableFilesGiveTheDefaultDeviceAndNameThePlace) {
         {"<DeviceIdentifier>120</DeviceIdentifier>", "<DeviceIdentifier>0x78</DeviceIdentifier>",
          "Device/Identification/DeviceIdentifier: not an integer: '0x78'"},
         {"<DefaultPassword>1234</DefaultPassword>", "<DefaultPassword/>", "Device/Protection/DefaultPassword: empty"},
-        {"<Protection>", "<Protect>", "Device/Protection/DefaultPassword: missing"},
         {"<Autentication>HR_AUTH</Autentication>", "",
          "Device/Registers/ConfigurationRegisters/ProtectionRegisters/Autentication: missing"},
         {"<AllowsMultipleRead>0</AllowsMultipleRead>", "<AllowsMultipleRead>yes</AllowsMultipleRead>",

@@ -187,10 +187,12 @@ TEST(InterfaceReader, FolderKeepsInterfaceRootsInNameOrderWithDefaultsInPlace) {
     DescriptionFolderReport report;
     const QList<InterfaceStructure> structures = readAllInterfaceDescriptionsIn(scratch.path(), &report);
 
-    ASSERT_EQ(structures.size(), 3);
+    // Names in order without regard to letter case; the extension in any case.
+    ASSERT_EQ(structures.size(), 4);
     EXPECT_EQ(structures[0].Identification.DeviceIdentification.DeviceIdentifier, 1);
     expectDefaultStructure(structures[1]); // e_unreadable.kid, in its place
-    EXPECT_EQ(structures[2].Identification.DeviceIdentification.DeviceIdentifier, 3);
+    EXPECT_EQ(structures[2].Identification.DeviceIdentification.DeviceIdentifier, 2);
+    EXPECT_EQ(structures[3].Identification.DeviceIdentification.DeviceIdentifier, 3);
 
     const auto names = [](const QStringList& paths) {
         QStringList result;
@@ -198,7 +200,8 @@ TEST(InterfaceReader, FolderKeepsInterfaceRootsInNameOrderWithDefaultsInPlace) {
             result.append(QFileInfo(path).fileName());
         return result;
     };
-    EXPECT_EQ(names(report.filesRead), (QStringList{"a_first.kid", "e_unreadable.kid", "z_last.kid"}));
+    EXPECT_EQ(names(report.filesRead),
+              (QStringList{"a_first.kid", "e_unreadable.kid", "F_upper_extension.KID", "z_last.kid"}));
     EXPECT_EQ(names(report.filesSkipped),
               (QStringList{"b_device_root.kid", "c_lowercase_root.kid", "d_not_xml.kid"}));
     EXPECT_EQ(names(report.filesFailed), QStringList{"e_unreadable.kid"});

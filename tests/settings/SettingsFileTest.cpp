@@ -1,7 +1,7 @@
 // Reading and writing default.ini: defaults, tolerant reading, the port-name
 // field, and a save that writes every key and keeps the rest of the file.
-#include "Settings.h"
 #include "SettingsFile.h"
+#include "Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,8 +156,8 @@ TEST_F(SettingsFile, ValuesThatAreNotWholeNumbersGiveTheDefault) {
         const char* value;
         int expected;
     } cases[] = {
-        {"250", 250},   {"-4", -4},      {"+9", 9},         {"abc", 3000},         {"12abc", 3000},
-        {"", 3000},     {"1.5", 3000},   {"0x10", 3000},    {"99999999999", 3000}, {"- 4", 3000},
+        {"250", 250}, {"-4", -4},    {"+9", 9},      {"abc", 3000},         {"12abc", 3000},
+        {"", 3000},   {"1.5", 3000}, {"0x10", 3000}, {"99999999999", 3000}, {"- 4", 3000},
     };
     for (const auto& item : cases) {
         placeFile(QByteArray("[COMMUNICATION]\nTIMEOUT=") + item.value + "\n");

@@ -1,0 +1,148 @@
+#include "RequestFraming.h"
+
+#include "ModbusCrc.h"
+
+namespace {
+
+constexpr std::uint8_t BroadcastAddress = 0;
+constexpr std::size_t MinimumRtuFrame = 4;    // address, function code, CRC
+constexpr std::size_t MaximumRtuFrame = 256;  // the longest Modbus RTU frame
+constexpr std::size_t MbapHeaderLength = 7;   // up to and including the unit identifier
+constexpr std::size_t MaximumTcpPduLength = 253;
+
+bool crcHolds(std::span<const std::uint8_t> frame) {
+    if (frame.size() < MinimumRtuFrame)
+        return false;
+    const std::uint16_t crc = ModbusCrc(frame.first(frame.size() - 2));
+    return frame[frame.size() - 2] == (crc & 0xFF) && frame[frame.size() - 1] == (crc >> 8);
+}
+
+} // namespace
+
+void appendModbusCrc(ModbusBytes& frame) {
+    const std::uint16_t crc = ModbusCrc(frame);
+    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+}
+
+std::optional<std::size_t> rtuRequestLength(std::span<const std::uint8_t> start) {
+    if (start.size() < 2)
+        return 0;
+    switch (start[1]) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 70: case 71:
+        return 8;
+    case 15: case 16:
+        return start.size() < 7 ? 0 : 9 + std::size_t(start[6]);
+    case 43:
+        if (start.size() < 3)
+            return 0;
+        if (start[2] == 0x0E)
+            return 7;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void RtuRequestStream::append(std::span<const std::uint8_t> bytes) {
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+std::optional<ModbusBytes> RtuRequestStream::next() {
+    while (!buffer_.empty()) {
+        const std::span<const std::uint8_t> held(buffer_);
+        const std::optional<std::size_t> length = rtuRequestLength(held);
+        std::size_t taken = 0;
+        if (length) {
+            if (*length == 0 || held.size() < *length)
+                return std::nullopt;
+            if (crcHolds(held.first(*length)))
+                taken = *length;
+        } else {
+            for (std::size_t n = MinimumRtuFrame; n <= held.size() && n <= MaximumRtuFrame && !taken; ++n) {
+                if (crcHolds(held.first(n)))
+                    taken = n;
+            }
+            if (!taken && held.size() < MaximumRtuFrame)
+                return std::nullopt;
+        }
+        if (taken) {
+            ModbusBytes frame(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
+            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
+            return frame;
+        }
+        buffer_.erase(buffer_.begin()); // not the start of a request: skip one byte
+    }
+    return std::nullopt;
+}
+
+std::optional<ModbusBytes> RtuRequestStream::nextAtSilence() {
+    while (!buffer_.empty()) {
+        if (std::optional<ModbusBytes> request = next())
+            return request;
+        if (!buffer_.empty())
+            buffer_.erase(buffer_.begin());
+    }
+    return std::nullopt;
+}
+
+ModbusBytes answerRtuRequest(SimulatedInstrument& instrument, std::span<const std::uint8_t> request) {
+    if (request.size() < MinimumRtuFrame)
+        return {};
+    const std::uint8_t address = request[0];
+    if (address != BroadcastAddress && address != instrument.modbusAddress())
+        return {};
+    const ModbusPdu answerPdu = instrument.handleRequest(request.subspan(1, request.size() - 3));
+    if (address == BroadcastAddress || answerPdu.empty())
+        return {};
+    // The answer carries the address the request was sent to, also when the
+    // request has just moved the instrument to another address.
+    ModbusBytes frame{address};
+    frame.insert(frame.end(), answerPdu.begin(), answerPdu.end());
+    appendModbusCrc(frame);
+    return frame;
+}
+
+void ModbusTcpRequestStream::append(std::span<const std::uint8_t> bytes) {
+    if (!broken_)
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+std::optional<ModbusBytes> ModbusTcpRequestStream::next() {
+    if (broken_ || buffer_.size() < 6)
+        return std::nullopt;
+    const std::size_t protocol = std::size_t(buffer_[2]) << 8 | buffer_[3];
+    const std::size_t length = std::size_t(buffer_[4]) << 8 | buffer_[5];
+    if (protocol != 0 || length < 2 || length > MaximumTcpPduLength + 1) {
+        broken_ = true;
+        buffer_.clear();
+        return std::nullopt;
+    }
+    if (buffer_.size() < 6 + length)
+        return std::nullopt;
+    ModbusBytes request(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(6 + length));
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(6 + length));
+    return request;
+}
+
+ModbusBytes answerModbusTcpRequest(SimulatedInstrument& instrument, std::span<const std::uint8_t> request) {
+    if (request.size() < MbapHeaderLength + 1)
+        return {};
+    const std::uint8_t unit = request[6];
+    ModbusPdu answerPdu;
+    if (unit == BroadcastAddress) {
+        instrument.handleRequest(request.subspan(MbapHeaderLength));
+        return {};
+    }
+    if (unit == instrument.modbusAddress())
+        answerPdu = instrument.handleRequest(request.subspan(MbapHeaderLength));
+    else
+        answerPdu = exceptionAnswer(request[MbapHeaderLength], GatewayTargetFailedToRespond);
+    if (answerPdu.empty())
+        return {};
+    const std::size_t length = answerPdu.size() + 1;
+    ModbusBytes answer{request[0], request[1], 0, 0, static_cast<std::uint8_t>(length >> 8),
+                       static_cast<std::uint8_t>(length & 0xFF), unit};
+    answer.insert(answer.end(), answerPdu.begin(), answerPdu.end());
+    return answer;
+}

@@ -1,0 +1,110 @@
+// The simulated instrument: its register bank, its Modbus address and access
+// code, and what it answers to one request. Requests and answers here are
+// Modbus PDUs (function code first, no address, no checksum); the framings of
+// RequestFraming.h wrap them. No input/output happens here.
+//
+// Function codes: 3 and 4 read the bank (both the same registers), 6 and 16
+// write it, 70 reads the access code at the extension address, 71 takes a
+// password at the access-password register and then a new access code at the
+// extension address, 43 with MEI type 14 answers the identification texts.
+// Exception answers: 01 unknown function code, 02 address that the
+// description does not name (or that refuses the request), 03 malformed
+// request or refused value, 04 an address marked to fail.
+#pragma once
+
+#include "InstrumentProfile.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+using ModbusPdu = std::vector<std::uint8_t>;
+
+enum ModbusException : std::uint8_t {
+    IllegalFunction = 0x01,
+    IllegalDataAddress = 0x02,
+    IllegalDataValue = 0x03,
+    ServerDeviceFailure = 0x04,
+    GatewayTargetFailedToRespond = 0x0B,
+};
+
+// Something a request changed, for the simulator's report on stdout.
+struct InstrumentEvent {
+    enum Kind {
+        RegisterWritten,   // a register received a value (function 6 or 16)
+        AddressChanged,    // the instrument answers at a new Modbus address from now on
+        AccessCodeChanged, // a password change (function 71) set a new access code
+    };
+    Kind kind = RegisterWritten;
+    std::uint16_t address = 0; // the register (RegisterWritten)
+    std::int32_t value = 0;    // the value written or the new code (signed 16-bit), or the new address
+
+    friend bool operator==(const InstrumentEvent&, const InstrumentEvent&) = default;
+};
+
+// "write ADDR=VALUE", "address N" or "access-code N"; numbers in decimal,
+// register values and access codes as signed 16-bit numbers (as Vantrel
+// reads them).
+std::string formatEvent(const InstrumentEvent& event);
+
+class SimulatedInstrument {
+public:
+    // modbusAddress: 1 to 255.
+    SimulatedInstrument(InstrumentProfile profile, std::uint8_t modbusAddress);
+
+    const InstrumentProfile& profile() const { return profile_; }
+    std::uint8_t modbusAddress() const { return modbusAddress_; }
+    std::optional<std::uint16_t> accessCode() const { return profile_.accessCode; }
+
+    // What a read of the register address answers; none for an address the
+    // description does not name. The address register answers the current
+    // Modbus address, the access-password register the access code (0 when
+    // the instrument has none).
+    std::optional<std::uint16_t> readRegister(std::uint16_t address) const;
+
+    // Sets a register's value by UniqueIdentifier (exact, else ignoring
+    // letter case), as an initial value. False when no physical register has
+    // that name, and for the address and access-password registers, whose
+    // values follow the Modbus address and the access code.
+    bool presetRegister(const std::string& uniqueIdentifier, std::uint16_t value);
+
+    // Requests touching these addresses get exception 04.
+    void setFailingAddresses(std::set<std::uint16_t> addresses) { failingAddresses_ = std::move(addresses); }
+
+    // Carries out one request PDU and returns the answer PDU (an exception
+    // answer when refused; the request is then not carried out at all).
+    ModbusPdu handleRequest(std::span<const std::uint8_t> request);
+
+    // The events since the last call, in order.
+    std::vector<InstrumentEvent> takeEvents();
+
+private:
+    ModbusPdu readRegisters(std::uint8_t function, std::span<const std::uint8_t> request);
+    ModbusPdu writeSingle(std::span<const std::uint8_t> request);
+    ModbusPdu writeMultiple(std::span<const std::uint8_t> request);
+    ModbusPdu readAccessCode(std::span<const std::uint8_t> request);
+    ModbusPdu writePrivate(std::span<const std::uint8_t> request);
+    ModbusPdu readIdentification(std::span<const std::uint8_t> request);
+
+    // Why a write of the value at the address would be refused; 0 when it is accepted.
+    std::uint8_t refusalOfWrite(std::uint16_t address, std::uint16_t value) const;
+    void storeWrite(std::uint16_t address, std::uint16_t value);
+    bool touchesFailingAddress(std::uint32_t first, std::uint32_t count) const;
+
+    InstrumentProfile profile_;
+    std::uint8_t modbusAddress_;
+    std::map<std::uint16_t, std::uint16_t> bank_;
+    std::set<std::uint16_t> failingAddresses_;
+    // Set by the right password at the access-password register (function
+    // 71); the next function 71 at the extension address may then change the
+    // access code.
+    bool passwordAccepted_ = false;
+    std::vector<InstrumentEvent> events_;
+};
+
+// The exception answer to a request with this function code.
+ModbusPdu exceptionAnswer(std::uint8_t function, std::uint8_t exceptionCode);

@@ -1,0 +1,256 @@
+#include "SimulatorOptions.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace {
+
+// A decimal number, or hexadecimal after "0x", within [lowest, highest].
+std::optional<long long> parseNumber(const std::string& text, long long lowest, long long highest) {
+    std::string_view digits = text;
+    int base = 10;
+    bool negative = false;
+    if (digits.starts_with('-')) {
+        negative = true;
+        digits.remove_prefix(1);
+    }
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    unsigned long long magnitude = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || magnitude > (1ull << 40))
+        return std::nullopt;
+    const long long value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    if (value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+// "[HOST:]PORT", the host possibly an IPv6 address in brackets.
+bool parseEndpoint(const std::string& text, std::string& host, std::uint16_t& port) {
+    std::string hostPart;
+    std::string portPart = text;
+    if (const std::size_t colon = text.rfind(':'); colon != std::string::npos) {
+        hostPart = text.substr(0, colon);
+        portPart = text.substr(colon + 1);
+        if (hostPart.size() >= 2 && hostPart.front() == '[' && hostPart.back() == ']')
+            hostPart = hostPart.substr(1, hostPart.size() - 2);
+        if (hostPart.empty())
+            return false;
+    }
+    const std::optional<long long> number = parseNumber(portPart, 0, 65535);
+    if (!number)
+        return false;
+    if (!hostPart.empty())
+        host = hostPart;
+    port = static_cast<std::uint16_t>(*number);
+    return true;
+}
+
+} // namespace
+
+ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arguments) {
+    ParsedSimulatorOptions parsed;
+    SimulatorOptions& o = parsed.options;
+    std::string error;
+
+    const auto number = [&](const std::string& name, const std::string& text, long long lowest,
+                            long long highest) -> long long {
+        const std::optional<long long> value = parseNumber(text, lowest, highest);
+        if (!value) {
+            error = name + ": \"" + text + "\" is not a number from " + std::to_string(lowest) + " to " +
+                    std::to_string(highest);
+            return lowest;
+        }
+        return *value;
+    };
+    const auto transport = [&](TransportKind kind, const std::string& name) {
+        if (o.transport != TransportKind::None && o.transport != kind)
+            error = name + ": only one transport at a time";
+        o.transport = kind;
+    };
+    const auto endpoint = [&](TransportKind kind, const std::string& name, const std::string& text) {
+        transport(kind, name);
+        if (!parseEndpoint(text, o.host, o.port))
+            error = name + ": \"" + text + "\" is not HOST:PORT or PORT";
+    };
+
+    using Handler = std::function<void(const std::string& name, const std::string& value)>;
+    const std::map<std::string, Handler> withValue = {
+        {"--description", [&](auto&, auto& v) { o.descriptionFile = v; }},
+        {"--device-id", [&](auto& n, auto& v) { o.deviceId = static_cast<std::uint16_t>(number(n, v, 0, 65535)); }},
+        {"--data-dir", [&](auto&, auto& v) { o.dataDir = v; }},
+        {"--serial",
+         [&](auto& n, auto& v) {
+             transport(TransportKind::Serial, n);
+             o.serialDevice = v;
+         }},
+        {"--baud", [&](auto& n, auto& v) { o.serial.baudRate = static_cast<int>(number(n, v, 50, 4000000)); }},
+        {"--parity",
+         [&](auto& n, auto& v) {
+             static const std::map<std::string, SerialParity> words = {
+                 {"none", SerialParity::None}, {"even", SerialParity::Even}, {"odd", SerialParity::Odd}};
+             const auto found = words.find(v);
+             if (found == words.end())
+                 error = n + ": \"" + v + "\" is not none, even or odd";
+             else
+                 o.serial.parity = found->second;
+         }},
+        {"--stop-bits",
+         [&](auto& n, auto& v) {
+             o.serial.stopBits = number(n, v, 1, 2) == 2 ? SerialStopBits::Two : SerialStopBits::One;
+         }},
+        {"--data-bits", [&](auto& n, auto& v) { o.serial.dataBits = static_cast<int>(number(n, v, 7, 8)); }},
+        {"--tcp", [&](auto& n, auto& v) { endpoint(TransportKind::Tcp, n, v); }},
+        {"--rtu-over-tcp", [&](auto& n, auto& v) { endpoint(TransportKind::RtuOverTcp, n, v); }},
+        {"--address", [&](auto& n, auto& v) { o.address = static_cast<std::uint8_t>(number(n, v, 1, 255)); }},
+        {"--values", [&](auto&, auto& v) { o.valuesFile = v; }},
+        {"--password",
+         [&](auto& n, auto& v) {
+             if (v == "none")
+                 o.password = std::optional<std::uint16_t>();
+             else
+                 o.password = static_cast<std::uint16_t>(number(n, v, -32768, 65535));
+         }},
+        {"--extension-address",
+         [&](auto& n, auto& v) { o.extensionAddress = static_cast<std::uint16_t>(number(n, v, 0, 65535)); }},
+        {"--product-code", [&](auto&, auto& v) { o.productCode = v; }},
+        {"--revision", [&](auto&, auto& v) { o.revision = v; }},
+        {"--noise", [&](auto& n, auto& v) { o.faults.noiseBytes = static_cast<std::size_t>(number(n, v, 0, 200)); }},
+        {"--drop-every",
+         [&](auto& n, auto& v) { o.faults.dropEvery = static_cast<unsigned>(number(n, v, 1, 1000000)); }},
+        {"--corrupt-crc-every",
+         [&](auto& n, auto& v) { o.faults.corruptCrcEvery = static_cast<unsigned>(number(n, v, 1, 1000000)); }},
+        {"--delay",
+         [&](auto& n, auto& v) { o.faults.delay = std::chrono::milliseconds(number(n, v, 0, 600000)); }},
+        {"--exception-at",
+         [&](auto& n, auto& v) {
+             std::size_t from = 0;
+             while (from <= v.size()) {
+                 const std::size_t comma = std::min(v.find(',', from), v.size());
+                 o.exceptionAddresses.insert(
+                     static_cast<std::uint16_t>(number(n, v.substr(from, comma - from), 0, 65535)));
+                 from = comma + 1;
+             }
+         }},
+        {"--dump-on-exit", [&](auto&, auto& v) { o.dumpFile = v; }},
+    };
+    const std::map<std::string, std::function<void(const std::string&)>> flags = {
+        {"--pty", [&](auto& n) { transport(TransportKind::Pty, n); }},
+        {"--echo", [&](auto&) { o.faults.echo = true; }},
+        {"--close-mid-answer", [&](auto&) { o.faults.closeMidAnswer = true; }},
+        {"--exit-with-parent", [&](auto&) { o.exitWithParent = true; }},
+        {"--help", [&](auto&) { parsed.helpWanted = true; }},
+        {"-h", [&](auto&) { parsed.helpWanted = true; }},
+    };
+
+    for (std::size_t i = 0; i < arguments.size() && error.empty(); ++i) {
+        std::string name = arguments[i];
+        std::optional<std::string> value;
+        if (const std::size_t equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        if (const auto flag = flags.find(name); flag != flags.end()) {
+            if (value)
+                error = name + " takes no value";
+            else
+                flag->second(name);
+        } else if (const auto option = withValue.find(name); option != withValue.end()) {
+            if (!value) {
+                if (i + 1 >= arguments.size()) {
+                    error = name + " needs a value";
+                    break;
+                }
+                value = arguments[++i];
+            }
+            option->second(name, *value);
+        } else {
+            error = "unknown option \"" + arguments[i] + "\"";
+        }
+    }
+
+    if (error.empty() && !parsed.helpWanted) {
+        if (o.descriptionFile.empty() == !o.deviceId.has_value())
+            error = "give exactly one of --description FILE and --device-id N";
+        else if (o.transport == TransportKind::None)
+            error = "give a transport: --serial DEV, --pty, --tcp HOST:PORT or --rtu-over-tcp HOST:PORT";
+    }
+    parsed.error = error;
+    return parsed;
+}
+
+std::string simulatorUsage() {
+    return R"(Usage: instrument-sim (--description FILE.kdd | --device-id N) TRANSPORT [options]
+
+Behaves like a Kelda instrument described by a device description, for tests,
+demonstrations and description authors.
+
+Description:
+  --description FILE      serve this device description (.kdd)
+  --device-id N           serve the first description of the bundled catalogue
+                          with this device identifier
+  --data-dir DIR          folder holding descriptors/ and extensions.ini
+                          (default: VANTREL_DATA_DIR, else the program's folder)
+
+Transport (exactly one):
+  --serial DEV            Modbus RTU on a serial port
+    --baud N              bits per second (default 9600)
+    --parity P            none, even or odd (default none)
+    --stop-bits N         1 or 2 (default 1)
+    --data-bits N         7 or 8 (default 8)
+  --pty                   Modbus RTU on a new pseudo-terminal; clients open the
+                          path printed on the first line
+  --tcp [HOST:]PORT       Modbus TCP server
+  --rtu-over-tcp [HOST:]PORT
+                          Modbus RTU frames over a TCP server
+                          HOST defaults to 127.0.0.1; PORT 0 picks a free port
+
+Instrument:
+  --address N             Modbus address, 1 to 255 (default 1)
+  --values FILE.cfg       initial values: INI section [REGISTERS], keys are
+                          UniqueIdentifiers, values decimal (a saved
+                          configuration file or a dump of this program works)
+  --password N|none       access password (default: the description's
+                          DefaultPassword; none when that is empty or 530861742)
+  --extension-address N   register address of the private function codes 70
+                          and 71 (default: from extensions.ini)
+  --product-code TEXT     product code of Read Device Identification
+                          (default: the device identifier as four digits)
+  --revision TEXT         revision of Read Device Identification
+                          (default: V<firmware/100>.<firmware%100>, e.g. V1.01)
+
+Faults:
+  --echo                  RTU: send each request back before answering it
+  --noise N               send N noise bytes (0x55) before each answer
+  --drop-every N          leave every Nth answer unsent
+  --corrupt-crc-every N   RTU: spoil the CRC of every Nth answer
+  --delay MS              wait MS milliseconds before each answer
+  --exception-at A[,A...] answer exception 04 to requests touching these
+                          register addresses
+  --close-mid-answer      TCP: send half of each answer, then close
+
+Inspection:
+  --dump-on-exit FILE     on exit write the register values as a configuration
+                          file ([DEVICE], [REGISTERS]) plus [SIMULATOR] with
+                          ADDRESS and ACCESSCODE
+  --exit-with-parent      end when the process that started this one ends
+  -h, --help              show this text
+
+Standard output, one line each, flushed at once:
+  line 1                  where to connect: the pseudo-terminal's path,
+                          HOST:PORT of the server, or the serial device
+  write ADDR=VALUE        a register was written (VALUE signed 16-bit)
+  address N               the instrument answers at address N from now on
+  access-code N           a password change set the access code to N
+
+Addressing: RTU requests for other addresses are ignored; on Modbus TCP a
+request for another unit gets exception 0B. Address 0 is a broadcast: writes
+are carried out, nothing is answered.
+
+SIGINT or SIGTERM end the program cleanly (exit status 0).
+)";
+}

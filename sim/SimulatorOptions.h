@@ -1,0 +1,54 @@
+// The simulator's command line: which description to serve, over which
+// transport, at which address, with which values and faults.
+#pragma once
+
+#include "FaultInjection.h"
+#include "SerialSettings.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+enum class TransportKind { None, Serial, Pty, Tcp, RtuOverTcp };
+
+struct SimulatorOptions {
+    // The description: a file, or a device identifier looked up in the catalogue.
+    std::string descriptionFile;
+    std::optional<std::uint16_t> deviceId;
+    std::string dataDir; // empty: the default data folder
+
+    TransportKind transport = TransportKind::None;
+    std::string serialDevice;
+    SerialSettings serial;
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 0; // 0: a free port chosen by the system
+
+    std::uint8_t address = 1;
+    std::string valuesFile;
+    // Overrides of the description: the access password (nullopt inside: none).
+    std::optional<std::optional<std::uint16_t>> password;
+    std::optional<std::uint16_t> extensionAddress;
+    std::optional<std::string> productCode;
+    std::optional<std::string> revision;
+
+    FaultSettings faults;
+    std::set<std::uint16_t> exceptionAddresses;
+
+    std::string dumpFile;
+    bool exitWithParent = false;
+};
+
+struct ParsedSimulatorOptions {
+    SimulatorOptions options;
+    bool helpWanted = false;
+    std::string error; // empty when the command line is usable
+};
+
+// Parses the arguments after the program name. Options take their value as
+// the next argument or after "=" ("--address 5", "--address=5").
+ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arguments);
+
+// The --help text.
+std::string simulatorUsage();

@@ -1,0 +1,78 @@
+// The simulator's input/output: one transport (a serial port, a new
+// pseudo-terminal, or a TCP server for Modbus TCP or RTU over TCP), served
+// by a single-threaded poll loop that cuts requests out of what arrives,
+// lets the instrument answer, shapes the answers with the faults asked for,
+// and reports what the requests changed on the report stream.
+#pragma once
+
+#include "FaultInjection.h"
+#include "RequestFraming.h"
+#include "SimulatedInstrument.h"
+#include "SerialPort.h"
+#include "SimulatorOptions.h"
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <list>
+#include <string>
+
+class SimulatorServer {
+public:
+    SimulatorServer(SimulatedInstrument& instrument, FaultSettings faults, std::FILE* report);
+    ~SimulatorServer();
+    SimulatorServer(const SimulatorServer&) = delete;
+    SimulatorServer& operator=(const SimulatorServer&) = delete;
+
+    // Opens the transport of the options. Returns an error text, empty on success.
+    std::string open(const SimulatorOptions& options);
+    // Where clients connect: the pseudo-terminal's path, HOST:PORT, or the serial device.
+    const std::string& endpoint() const { return endpoint_; }
+
+    // Serves until stopFd becomes readable. Returns an error text when the
+    // loop itself failed, empty otherwise.
+    std::string run(int stopFd);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Scheduled {
+        Clock::time_point due;
+        ModbusBytes bytes;
+        bool closeAfter = false;
+    };
+    struct Channel {
+        int fd = -1;
+        bool isConnection = false; // a TCP client: closed when it goes away
+        RtuRequestStream rtu;
+        ModbusTcpRequestStream tcp;
+        Clock::time_point lastInput;
+        std::deque<Scheduled> scheduled;
+        ModbusBytes outbox;
+        bool closeWhenSent = false;
+        bool closed = false;
+    };
+
+    std::string openPseudoTerminal();
+    std::string openSerial(const SimulatorOptions& options);
+    std::string openListener(const SimulatorOptions& options);
+
+    void acceptConnection();
+    void receive(Channel& channel);
+    void serveRequests(Channel& channel, bool lineWentQuiet);
+    void answer(Channel& channel, const ModbusBytes& request);
+    void releaseDue(Channel& channel, Clock::time_point now);
+    void send(Channel& channel);
+    void close(Channel& channel);
+    int pollTimeout(Clock::time_point now) const;
+
+    SimulatedInstrument& instrument_;
+    FaultInjector faults_;
+    std::FILE* report_;
+    Framing framing_ = Framing::Rtu;
+    std::string endpoint_;
+    int listenFd_ = -1;
+    int ptyPeerFd_ = -1; // the pseudo-terminal's client side, held open so the pair lives between clients
+    SerialPort serialPort_;
+    std::string lineLost_; // why the serial line or pseudo-terminal can no longer be read
+    std::list<Channel> channels_;
+};

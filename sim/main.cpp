@@ -1,0 +1,93 @@
+// instrument-sim: behaves like a Kelda instrument on a serial port, a
+// pseudo-terminal or a TCP server, for tests, demonstrations and description
+// authors. See --help and sim/README.md.
+#include "RegisterValuesFile.h"
+#include "SimulatorOptions.h"
+#include "SimulatorServer.h"
+#include "SimulatorSetup.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+int stopPipe[2] = {-1, -1};
+
+void requestStop(int) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
+}
+
+bool installStopSignals() {
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const ParsedSimulatorOptions parsed = parseSimulatorOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.helpWanted) {
+        std::fputs(simulatorUsage().c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "instrument-sim: %s\n(see instrument-sim --help)\n", parsed.error.c_str());
+        return 2;
+    }
+    const SimulatorOptions& options = parsed.options;
+
+    if (!installStopSignals()) {
+        std::perror("instrument-sim: cannot set up signal handling");
+        return 1;
+    }
+    if (options.exitWithParent) {
+        const pid_t parent = ::getppid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) // the parent ended before the request took effect
+            return 0;
+    }
+
+    SimulatorSetup setup = setUpInstrument(options);
+    for (const std::string& note : setup.notes)
+        std::fprintf(stderr, "instrument-sim: %s\n", note.c_str());
+    if (!setup.instrument) {
+        std::fprintf(stderr, "instrument-sim: %s\n", setup.error.c_str());
+        return 1;
+    }
+
+    int status = 0;
+    {
+        SimulatorServer server(*setup.instrument, options.faults, stdout);
+        if (const std::string error = server.open(options); !error.empty()) {
+            std::fprintf(stderr, "instrument-sim: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("%s\n", server.endpoint().c_str());
+        std::fflush(stdout);
+        if (const std::string error = server.run(stopPipe[0]); !error.empty()) {
+            std::fprintf(stderr, "instrument-sim: %s\n", error.c_str());
+            status = 1;
+        }
+    }
+    if (!options.dumpFile.empty()) {
+        if (const std::string error = writeRegisterDump(*setup.instrument, options.dumpFile); !error.empty()) {
+            std::fprintf(stderr, "instrument-sim: %s\n", error.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
