@@ -375,16 +375,28 @@ private:
         if (i != span.end)
             return fail(context);
 
-        std::string ascii(size_t(length), '\0');
-        for (int k = 0; k < length; ++k)
-            ascii[size_t(k)] = char(text[span.begin + k]);
         ExpressionReal value = 0;
-        const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-        if (error != std::errc() || end != ascii.data() + ascii.size() || !std::isfinite(value))
+        if (digits == length && length <= 18) {
+            // Plain whole numbers are the common case; they convert exactly.
+            qint64 whole = 0;
+            for (int k = span.begin; k < span.end; ++k)
+                whole = whole * 10 + (text[k] - u'0');
+            value = ExpressionReal(whole);
+        } else if (!convertNumber(span, value)) {
             return fail(context);
+        }
         out.constants.push_back(value);
         appendInstruction({OpCode::Constant, FunctionId::Sqr, int(out.constants.size() - 1)}, 1);
         return true;
+    }
+
+    bool convertNumber(TextSpan span, ExpressionReal& value) const {
+        const int length = span.end - span.begin;
+        std::string ascii(size_t(length), '\0');
+        for (int k = 0; k < length; ++k)
+            ascii[size_t(k)] = char(text[span.begin + k]);
+        const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+        return error == std::errc() && end == ascii.data() + ascii.size() && std::isfinite(value);
     }
 
     // Whether a variable of that name exists is known only when the

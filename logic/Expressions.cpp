@@ -34,6 +34,12 @@ struct CachedExpression {
     quint64 boundGeneration = 0;
     std::vector<VariableBinding> bindings;
     int firstUnknown = -1;
+    int valueSlot = -1; // the variable VALUE, when the text reads it
+    // The variables' values as of the given generation of the current
+    // values; VALUE is filled in on every evaluation.
+    std::vector<Real> values;
+    quint64 valuesGeneration = 0;
+    bool hasValues = false;
 };
 
 // A description has a few thousand distinct texts at most; the bound only
@@ -64,6 +70,7 @@ void bind(CachedExpression& entry, const RegisterIndex& index) {
     const std::vector<NameUse>& names = entry.compiled.names;
     entry.bindings.assign(names.size(), VariableBinding());
     entry.firstUnknown = -1;
+    entry.valueSlot = -1;
     for (size_t i = 0; i < names.size(); ++i) {
         VariableBinding& binding = entry.bindings[i];
         auto found = index.variables.constFind(names[i].name);
@@ -72,11 +79,37 @@ void bind(CachedExpression& entry, const RegisterIndex& index) {
             binding.identifier = *found;
         } else {
             binding.kind = predefinedKind(names[i].name);
+            if (binding.kind == VariableKind::Value)
+                entry.valueSlot = int(i);
             if (binding.kind == VariableKind::Unknown && entry.firstUnknown < 0)
                 entry.firstUnknown = int(i);
         }
     }
     entry.boundGeneration = index.generation;
+    entry.hasValues = false;
+}
+
+void fetchValues(CachedExpression& entry) {
+    entry.values.resize(entry.bindings.size());
+    for (size_t i = 0; i < entry.bindings.size(); ++i) {
+        const VariableBinding& binding = entry.bindings[i];
+        switch (binding.kind) {
+        case VariableKind::True:
+            entry.values[i] = 1;
+            break;
+        case VariableKind::Pi:
+            entry.values[i] = 3.141592653589793238462643383279502884L;
+            break;
+        case VariableKind::Register:
+            entry.values[i] = static_cast<Real>(GetRegisterValue(binding.identifier));
+            break;
+        default:
+            entry.values[i] = 0;
+            break;
+        }
+    }
+    entry.valuesGeneration = CurrentValuesGeneration();
+    entry.hasValues = true;
 }
 
 std::shared_ptr<CachedExpression> compiledFor(const QString& text) {
@@ -91,21 +124,6 @@ std::shared_ptr<CachedExpression> compiledFor(const QString& text) {
         cache.insert(text, entry);
     }
     return entry;
-}
-
-Real valueOf(const VariableBinding& binding, qint64 value) {
-    switch (binding.kind) {
-    case VariableKind::Value:
-        return static_cast<float>(value);
-    case VariableKind::True:
-        return 1;
-    case VariableKind::Pi:
-        return 3.141592653589793238462643383279502884L;
-    case VariableKind::Register:
-        return static_cast<Real>(GetRegisterValue(binding.identifier));
-    default:
-        return 0;
-    }
 }
 
 } // namespace
@@ -126,19 +144,12 @@ qint64 EvaluateExpression(const Expression& expression, qint64 value) {
     if (!compiled.error.isEmpty())
         throw ExpressionError(compiled.error);
 
-    constexpr size_t LocalVariables = 16;
-    Real local[LocalVariables];
-    std::vector<Real> large;
-    Real* variables = local;
-    const size_t count = entry->bindings.size();
-    if (count > LocalVariables) {
-        large.resize(count);
-        variables = large.data();
-    }
-    for (size_t i = 0; i < count; ++i)
-        variables[i] = valueOf(entry->bindings[i], value);
+    if (!entry->hasValues || entry->valuesGeneration != CurrentValuesGeneration())
+        fetchValues(*entry);
+    if (entry->valueSlot >= 0)
+        entry->values[size_t(entry->valueSlot)] = static_cast<float>(value);
 
-    return RoundExpressionResult(compiled, RunExpression(compiled, variables, randomNumbers));
+    return RoundExpressionResult(compiled, RunExpression(compiled, entry->values.data(), randomNumbers));
 }
 
 void SeedExpressionRandom(quint32 seed) { randomNumbers.seed(seed); }

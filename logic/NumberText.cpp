@@ -4,18 +4,93 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
-// The regional format with the number options of our patterns: no digit
-// grouping either way, and exponents without padding zeros.
-QLocale regionalFormat() {
+// The signs of the regional number format, taken from the default QLocale
+// and kept until another default is set: QLocale's own conversions cost
+// several microseconds per number, the standard ones below a tenth of that.
+struct RegionalSigns {
     QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator |
-                            QLocale::OmitLeadingZeroInExponent);
-    return locale;
+    QString decimalPoint;
+    QString negativeSign;
+    QString positiveSign;
+};
+
+const RegionalSigns& regionalSigns() {
+    thread_local RegionalSigns signs;
+    const QLocale current;
+    if (signs.decimalPoint.isEmpty() || current != signs.locale)
+        signs = RegionalSigns{current, current.decimalPoint(), current.negativeSign(), current.positiveSign()};
+    return signs;
+}
+
+// The number in the portable form that std::from_chars reads ("-12.5e3"),
+// or an empty text when it holds anything but signs, digits, the regional
+// decimal point and an exponent mark.
+std::string portableNumber(const QString& text) {
+    const RegionalSigns& signs = regionalSigns();
+    std::string portable;
+    portable.reserve(size_t(text.size()));
+    const QStringView rest(text);
+    for (qsizetype position = 0; position < rest.size();) {
+        const QStringView tail = rest.sliced(position);
+        const QChar c = tail.front();
+        if ((c >= u'0' && c <= u'9') || c == u'e' || c == u'E') {
+            portable += char(c.unicode());
+            ++position;
+        } else if (!signs.decimalPoint.isEmpty() && tail.startsWith(signs.decimalPoint)) {
+            portable += '.';
+            position += signs.decimalPoint.size();
+        } else if (!signs.negativeSign.isEmpty() && tail.startsWith(signs.negativeSign)) {
+            portable += '-';
+            position += signs.negativeSign.size();
+        } else if (!signs.positiveSign.isEmpty() && tail.startsWith(signs.positiveSign)) {
+            portable += '+';
+            position += signs.positiveSign.size();
+        } else {
+            return {};
+        }
+    }
+    return portable;
+}
+
+// Back from the portable form: the regional decimal point and minus sign,
+// and an upper-case "E" with a signed exponent without padding zeros.
+QString regionalNumber(const char* first, const char* last) {
+    const RegionalSigns& signs = regionalSigns();
+    const qsizetype widestSign = std::max<qsizetype>({signs.decimalPoint.size(), signs.negativeSign.size(), 1});
+    QString text(qsizetype(last - first) * widestSign, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto put = [&out](const QString& sign) {
+        for (const QChar c : sign)
+            *out++ = c;
+    };
+    for (const char* c = first; c != last; ++c) {
+        if (*c == '.') {
+            put(signs.decimalPoint);
+        } else if (*c == '-') {
+            put(signs.negativeSign);
+        } else if (*c == 'e') {
+            *out++ = u'E';
+            ++c;
+            if (*c == '-')
+                put(signs.negativeSign);
+            else
+                *out++ = u'+';
+            while (c + 1 != last - 1 && c[1] == '0')
+                ++c;
+        } else {
+            *out++ = QLatin1Char(*c);
+        }
+    }
+    text.truncate(out - text.constData());
+    return text;
 }
 
 bool isAsciiDigit(QChar c) {
@@ -83,14 +158,16 @@ qint64 HexadecimalToInteger(const QString& text) {
 }
 
 std::optional<double> TryTextToFloat(const QString& text) {
-    // The locale's parser forgives surrounding blanks; the conversion here
-    // does not.
-    for (const QChar c : text)
-        if (c.isSpace())
-            return std::nullopt;
-    bool ok = false;
-    const double value = regionalFormat().toDouble(text, &ok);
-    if (!ok || !std::isfinite(value))
+    std::string portable = portableNumber(text);
+    // std::from_chars takes no plus sign.
+    if (portable.size() > 1 && portable[0] == '+' && portable[1] != '-')
+        portable.erase(0, 1);
+    if (portable.empty())
+        return std::nullopt;
+    double value = 0;
+    const char* last = portable.data() + portable.size();
+    const auto [end, error] = std::from_chars(portable.data(), last, value);
+    if (error != std::errc() || end != last || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -122,11 +199,30 @@ qint64 SaturatingTruncate(double value) {
 }
 
 QString FloatToText(double value) {
-    return regionalFormat().toString(value, 'G', 15);
+    if (value == 0)
+        value = 0; // no "-0"
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return regionalNumber(buffer, result.ptr);
 }
 
 QString FloatToFixedText(double value, int decimals) {
-    return regionalFormat().toString(value, 'f', decimals > 0 ? decimals : 0);
+    if (value == 0)
+        value = 0;
+    decimals = std::max(decimals, 0);
+    // Up to 309 integer digits, a sign, a point and the decimals.
+    constexpr int IntegerPartSpace = 320;
+    char small[IntegerPartSpace + 40];
+    std::string large;
+    char* first = small;
+    char* last = small + sizeof small;
+    if (decimals > int(sizeof small) - IntegerPartSpace) {
+        large.resize(size_t(IntegerPartSpace + decimals));
+        first = large.data();
+        last = first + large.size();
+    }
+    const auto result = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+    return regionalNumber(first, result.ptr);
 }
 
 QString IntegerToHexadecimal(qint64 value, int minimumDigits) {

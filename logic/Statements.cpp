@@ -56,9 +56,12 @@ QStringList ExpressionTexts(const Ptr<Statement>& statement) {
 
 namespace {
 
-bool accessCheck(const QString& uniqueIdentifier, Ptr<Statement> Access::*statement) {
+bool accessCheck(const QString& uniqueIdentifier, Ptr<Statement> Access::*member) {
     const Ptr<Register> reg = FindRegister(uniqueIdentifier);
-    return ExecuteStatement(reg->Constraints.Access.*statement, GetRegisterValue(uniqueIdentifier)) != 0;
+    const Ptr<Statement>& statement = reg->Constraints.Access.*member;
+    // A plain statement yields 0 whatever the value, so the value is only
+    // looked up for a statement that runs.
+    return IsExecutable(statement) && ExecuteStatement(statement, GetRegisterValue(uniqueIdentifier)) != 0;
 }
 
 } // namespace

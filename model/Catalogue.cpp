@@ -23,8 +23,9 @@ CatalogueState& state() {
     return catalogue;
 }
 
-// Every description ever read stays here until the program ends, so that the
-// pointers handed out by listDevices never dangle, not even across a reload.
+// Every description read stays here until the program ends (or a test resets
+// the catalogue), so that the pointers handed out by listDevices never
+// dangle, not even across a second load.
 // A deque keeps its elements in place as it grows.
 std::deque<Device>& deviceStore() {
     static std::deque<Device> store;
@@ -36,10 +37,6 @@ std::deque<InterfaceStructure>& interfaceStore() {
     return store;
 }
 
-bool sameNumbers(const Device& device, const InterfaceStructure& layout) {
-    return device.Identification.sameNumbers(layout.Identification.DeviceIdentification);
-}
-
 } // namespace
 
 void loadCatalogue() {
@@ -48,35 +45,38 @@ void loadCatalogue() {
     catalogue.interfaces.clear();
     catalogue.report = CatalogueReport();
 
-    std::vector<Device*> devices;
-    for (Device& device : readAllDeviceDescriptions(&catalogue.report.devices)) {
-        deviceStore().push_back(std::move(device));
-        devices.push_back(&deviceStore().back());
-    }
-    std::vector<InterfaceStructure*> interfaces;
-    for (InterfaceStructure& layout : readAllInterfaceDescriptions(&catalogue.report.interfaces)) {
-        interfaceStore().push_back(std::move(layout));
-        interfaces.push_back(&interfaceStore().back());
-    }
+    QList<Device> devices = readAllDeviceDescriptions(&catalogue.report.devices);
+    QList<InterfaceStructure> layouts = readAllInterfaceDescriptions(&catalogue.report.interfaces);
 
     // Pair every description with every interface description of the same
-    // four numbers; the font names take no part.
-    std::vector<bool> interfacePaired(interfaces.size(), false);
-    for (Device* device : devices) {
-        bool paired = false;
-        for (std::size_t i = 0; i < interfaces.size(); ++i) {
-            if (!sameNumbers(*device, *interfaces[i]))
+    // four numbers; the font names take no part. Only paired descriptions
+    // are kept: nothing could ever reach the others.
+    std::vector<DeviceIdentification> layoutNumbers;
+    for (const InterfaceStructure& layout : std::as_const(layouts))
+        layoutNumbers.push_back(layout.Identification.DeviceIdentification);
+    std::vector<InterfaceStructure*> storedLayouts(layoutNumbers.size(), nullptr);
+    for (Device& candidate : devices) {
+        const DeviceIdentification numbers = candidate.Identification;
+        Device* stored = nullptr;
+        for (std::size_t i = 0; i < layoutNumbers.size(); ++i) {
+            if (!numbers.sameNumbers(layoutNumbers[i]))
                 continue;
-            catalogue.devices.emplace(device->Identification.DeviceIdentifier, device);
-            catalogue.interfaces.emplace(device->Identification, interfaces[i]);
-            paired = true;
-            interfacePaired[i] = true;
+            if (!stored) {
+                deviceStore().push_back(std::move(candidate));
+                stored = &deviceStore().back();
+            }
+            if (!storedLayouts[i]) {
+                interfaceStore().push_back(std::move(layouts[static_cast<qsizetype>(i)]));
+                storedLayouts[i] = &interfaceStore().back();
+            }
+            catalogue.devices.emplace(numbers.DeviceIdentifier, stored);
+            catalogue.interfaces.emplace(numbers, storedLayouts[i]);
         }
-        if (!paired)
+        if (!stored)
             ++catalogue.report.devicesDropped;
     }
     catalogue.report.interfacesDropped =
-        static_cast<int>(std::count(interfacePaired.begin(), interfacePaired.end(), false));
+        static_cast<int>(std::count(storedLayouts.begin(), storedLayouts.end(), nullptr));
 }
 
 QList<Device*> listDevices() {
@@ -114,4 +114,6 @@ void resetCatalogueForTesting() {
     state().devices.clear();
     state().interfaces.clear();
     state().report = CatalogueReport();
+    deviceStore().clear();
+    interfaceStore().clear();
 }

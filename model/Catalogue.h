@@ -29,6 +29,7 @@ struct CatalogueReport {
 };
 const CatalogueReport& lastCatalogueReport();
 
-// For tests and benchmarks only: empties the catalogue as at program start
-// and clears the report. Devices handed out earlier stay valid.
+// For tests and benchmarks only: empties the catalogue as at program start,
+// clears the report and releases every description read so far, so that
+// Device pointers handed out earlier are no longer valid.
 void resetCatalogueForTesting();

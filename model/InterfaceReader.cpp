@@ -22,6 +22,8 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -37,17 +39,23 @@ bool isPlainTextElement(const pugi::xml_node& node) {
     return true;
 }
 
-// The UTF-8 text of a named child read as safe text.
-std::string safeTextUtf8(const pugi::xml_node& parent, const char* name) {
+// The UTF-8 text of a named child read as safe text; `buffer` holds it
+// when it has to be assembled from several pieces.
+std::string_view safeTextUtf8(const pugi::xml_node& parent, const char* name, std::string& buffer) {
     const pugi::xml_node child = parent.child(name);
-    if (!isPlainTextElement(child))
-        return {};
-    std::string buffer;
-    return std::string(DescriptionNode(child).ownText(buffer));
+    return isPlainTextElement(child) ? DescriptionNode(child).ownText(buffer) : std::string_view();
 }
 
 QString safeText(const pugi::xml_node& parent, const char* name) {
-    return QString::fromStdString(safeTextUtf8(parent, name));
+    std::string buffer;
+    const std::string_view text = safeTextUtf8(parent, name, buffer);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A safe text converted to an integer, or nothing when it is not one.
+std::optional<qint32> safeInteger(const pugi::xml_node& parent, const char* name) {
+    std::string buffer;
+    return parseDecimalInteger(safeTextUtf8(parent, name, buffer));
 }
 
 QString entryText(const pugi::xml_node& entry) {
@@ -63,7 +71,7 @@ PtrList<RegisterIdentification> readRegisterList(const pugi::xml_node& list) {
 
 InterfaceIdentification readIdentification(const pugi::xml_node& identification) {
     InterfaceIdentification result;
-    result.Version = parseDecimalInteger(safeTextUtf8(identification, "Version")).value_or(0);
+    result.Version = safeInteger(identification, "Version").value_or(0);
 
     // The four numbers count only together: one that does not convert makes
     // the description pair with nothing but an all-zero identification. They
@@ -73,7 +81,7 @@ InterfaceIdentification readIdentification(const pugi::xml_node& identification)
                                  "DeviceFirmwareVersion"};
     quint16 numbers[4] = {};
     for (int i = 0; i < 4; ++i) {
-        const std::optional<qint32> value = parseDecimalInteger(safeTextUtf8(device, names[i]));
+        const std::optional<qint32> value = safeInteger(device, names[i]);
         if (!value)
             return result;
         numbers[i] = toField16(*value);
@@ -108,8 +116,7 @@ Ptr<Category> readCategory(const pugi::xml_node& entry) {
 
 MonitoringScreen readMonitoring(const pugi::xml_node& monitoring) {
     MonitoringScreen result;
-    result.RefreshInterval =
-        parseDecimalInteger(safeTextUtf8(monitoring, "RefreshInterval")).value_or(NoRefreshInterval);
+    result.RefreshInterval = safeInteger(monitoring, "RefreshInterval").value_or(NoRefreshInterval);
     result.Registers = readRegisterList(monitoring.child("Registers"));
     return result;
 }

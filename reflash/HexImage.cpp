@@ -3,6 +3,7 @@
 #include "ModelTable.h"
 #include "ReflashErrors.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <new>

@@ -674,21 +674,22 @@ def read_register_v1(e, warnings):
             version_of(child(rng, "UpperLimit"))
             r["lo"] = read_statement(child(rng, "LowerLimit"), v1=True)
             r["hi"] = read_statement(child(rng, "UpperLimit"), v1=True)
-    dep = child(constraints, "SpecialDependency")
-    after = child(dep, "AfterWriteRules")
-    if after is not None:
-        version_of(after)
-        md = child(after, "ModificationDependency")
-        version_of(md)
-        clear = child(md, "ClearCachedRegisterValues")
-        version_of(clear)
-        first = first_child(clear)
-        if first is not None:
-            version_of(first)
-            if first.tag.lower() == "addressinterval":
-                for name in ("FirstAddress", "LastAddress"):
-                    version_of(child(first, name))
-        r["after"] = read_after_rule(clear)
+    # The after-write chain is made of unguarded containers with versions:
+    # every register must carry it, an empty ClearCachedRegisterValues
+    # meaning no rule.
+    after = child(child(constraints, "SpecialDependency"), "AfterWriteRules")
+    version_of(after)
+    md = child(after, "ModificationDependency")
+    version_of(md)
+    clear = child(md, "ClearCachedRegisterValues")
+    version_of(clear)
+    first = first_child(clear)
+    if first is not None:
+        version_of(first)
+        if first.tag.lower() == "addressinterval":
+            for name in ("FirstAddress", "LastAddress"):
+                version_of(child(first, name))
+    r["after"] = read_after_rule(clear)
     if kind == "virt":
         vt = child(e, "VirtualTransformation")
         if vt is not None:
@@ -925,6 +926,23 @@ def candidate_values(dev, uid, limit=16):
     return [base]
 
 
+SIMPLE_BOUND = re.compile(r"^\s*VALUE\s*(>=|<=|=|>|<)\s*([+-]?\d{1,12})\s*$", re.IGNORECASE)
+
+
+def simple_start_value(r):
+    lowest, highest = -(2**63), 2**63 - 1
+    for s in (r["lo"], r["hi"]):
+        m = SIMPLE_BOUND.match(s[1]) if s is not None and s[0] == "E" else None
+        if not m:
+            continue
+        op, n = m.group(1), int(m.group(2))
+        if op in (">=", ">", "="):
+            lowest = max(lowest, n + (1 if op == ">" else 0))
+        if op in ("<=", "<", "="):
+            highest = min(highest, n - (1 if op == "<" else 0))
+    return max(lowest, min(highest, 0)) if lowest <= highest else lowest
+
+
 def scan_range(dev, r, overrides):
     """The 16-bit values inside the register's range. The scan looks around
     the numbers of the limits and the values of the registers they name, and
@@ -1048,26 +1066,11 @@ def check_device(name, d, report, extension_value):
                     report.error(name, f"{r['uid']}: {text!r} names {upper_uids[n]} in another letter case; "
                                  "the dependency search would miss it")
 
-    # Start values: 0 where the range allows it, else the first limit that fits.
+    # Start values as a simulator picks them: 0, moved into the range when a
+    # limit is a simple bound on VALUE ("VALUE >= 1"); other limits are not
+    # evaluated. Every start value must then lie inside its full range.
     for r in physical:
-        dev.set_value(r["uid"], 0)
-    for _ in range(12):
-        changed = False
-        for r in physical:
-            try:
-                if dev.in_range(r, dev.values[r["uid"]]):
-                    continue
-                candidates = sorted(limit_numbers(r) | {dev.values.get(u, 0) for u in dev.values}, key=abs)
-                for c in candidates:
-                    if dev.in_range(r, c):
-                        dev.set_value(r["uid"], c)
-                        changed = True
-                        break
-            except ExpressionError as e:
-                report.error(name, f"{r['uid']}: range fails: {e}")
-                dev.set_value(r["uid"], 0)
-        if not changed:
-            break
+        dev.set_value(r["uid"], simple_start_value(r))
     for r in physical:
         try:
             if not dev.in_range(r, dev.values[r["uid"]]):

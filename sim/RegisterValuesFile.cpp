@@ -39,6 +39,7 @@ std::string loadRegisterValues(SimulatedInstrument& instrument, const std::strin
 std::string writeRegisterDump(const SimulatedInstrument& instrument, const std::string& fileName) {
     const InstrumentProfile& profile = instrument.profile();
     CSimpleIniA ini;
+    ini.SetSpaces(false); // "KEY=value", as configuration files are written
     const auto number = [&](const char* section, const char* key, long long value) {
         ini.SetValue(section, key, std::to_string(value).c_str());
     };

@@ -97,7 +97,9 @@ ModbusBytes answerRtuRequest(SimulatedInstrument& instrument, std::span<const st
         return {};
     // The answer carries the address the request was sent to, also when the
     // request has just moved the instrument to another address.
-    ModbusBytes frame{address};
+    ModbusBytes frame;
+    frame.reserve(answerPdu.size() + 3);
+    frame.push_back(address);
     frame.insert(frame.end(), answerPdu.begin(), answerPdu.end());
     appendModbusCrc(frame);
     return frame;
@@ -141,8 +143,12 @@ ModbusBytes answerModbusTcpRequest(SimulatedInstrument& instrument, std::span<co
     if (answerPdu.empty())
         return {};
     const std::size_t length = answerPdu.size() + 1;
-    ModbusBytes answer{request[0], request[1], 0, 0, static_cast<std::uint8_t>(length >> 8),
-                       static_cast<std::uint8_t>(length & 0xFF), unit};
+    ModbusBytes answer;
+    answer.reserve(MbapHeaderLength + answerPdu.size());
+    for (const std::uint8_t byte : {request[0], request[1], std::uint8_t(0), std::uint8_t(0),
+                                    static_cast<std::uint8_t>(length >> 8),
+                                    static_cast<std::uint8_t>(length & 0xFF), unit})
+        answer.push_back(byte);
     answer.insert(answer.end(), answerPdu.begin(), answerPdu.end());
     return answer;
 }

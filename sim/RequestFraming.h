@@ -45,6 +45,7 @@ public:
     // behind it is returned. Empty when nothing is left.
     std::optional<ModbusBytes> nextAtSilence();
     bool holdsPartial() const { return !buffer_.empty(); }
+    std::size_t heldBytes() const { return buffer_.size(); }
 
 private:
     ModbusBytes buffer_;

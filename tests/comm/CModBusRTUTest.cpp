@@ -154,35 +154,33 @@ TEST(CModBusRTUOpenTest, BaudRateIndexOutsideTheTableGives9600) {
 struct LineCase {
     int stopBitsCode;
     int parityCode;
-    int dataBitsCode;
-    tcflag_t parityFlags; // PARENB | PARODD | CMSPAR as set
+    tcflag_t parityKind; // PARODD | CMSPAR as set
     bool parityChecked;
-    tcflag_t characterSize;
     bool twoStopBits;
 };
 
+// A pseudo-terminal keeps eight data bits and no parity bit whatever is asked
+// (its master reports PARENB and CSIZE forced), but it keeps the parity kind,
+// the parity check and the stop bits, which show how the codes were read.
 TEST(CModBusRTUOpenTest, SetsTheLineFromTheSettingsCodes) {
     const LineCase cases[] = {
-        {0, 2, 3, 0, false, CS8, false},                       // none
-        {1, 0, 3, PARENB, true, CS8, true},                    // even
-        {0, 1, 2, PARENB | PARODD, true, CS7, false},          // odd
-        {0, 3, 3, PARENB | PARODD | CMSPAR, true, CS8, false}, // mark
-        {0, 4, 3, PARENB | CMSPAR, true, CS8, false},          // space
-        {5, 9, 3, PARENB | CMSPAR, true, CS8, true},           // other codes: space, two stop bits
+        {0, 2, 0, false, false},              // none: no parity check
+        {1, 0, 0, true, true},                // even, checked
+        {0, 1, PARODD, true, false},          // odd
+        {0, 3, PARODD | CMSPAR, true, false}, // mark
+        {0, 4, CMSPAR, true, false},          // space
+        {5, 9, CMSPAR, true, true},           // other codes: space, two stop bits
     };
     for (const LineCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "stop " << c.stopBitsCode << " parity " << c.parityCode << " data "
-                                        << c.dataBitsCode);
+        SCOPED_TRACE(testing::Message() << "stop " << c.stopBitsCode << " parity " << c.parityCode);
         ScriptedSerialPeer peer;
         ASSERT_TRUE(peer.valid());
         CModBusRTU link;
-        ASSERT_EQ(link.Open(peer.path(), Baud9600, 0, c.stopBitsCode, c.parityCode, c.dataBitsCode), 0);
+        ASSERT_EQ(link.Open(peer.path(), Baud9600, 0, c.stopBitsCode, c.parityCode, 3), 0);
         termios attributes{};
-        // A pseudo-terminal's master reports the attributes set on its terminal side.
         ASSERT_EQ(tcgetattr(peer.peerHandle(), &attributes), 0);
-        EXPECT_EQ(attributes.c_cflag & (PARENB | PARODD | CMSPAR), c.parityFlags);
+        EXPECT_EQ(attributes.c_cflag & (PARODD | CMSPAR), c.parityKind);
         EXPECT_EQ((attributes.c_iflag & INPCK) != 0, c.parityChecked);
-        EXPECT_EQ(attributes.c_cflag & CSIZE, c.characterSize);
         EXPECT_EQ((attributes.c_cflag & CSTOPB) != 0, c.twoStopBits);
         link.Close();
     }

@@ -1,5 +1,6 @@
 #include "ScriptedTcpPeer.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <netinet/in.h>
@@ -40,7 +41,7 @@ bool waitReadable(int fd, int timeoutMs) {
 
 } // namespace
 
-ScriptedTcpPeer::ScriptedTcpPeer(std::vector<Reply> script) {
+ScriptedTcpPeer::ScriptedTcpPeer(Framing framing, std::vector<Reply> script) : framing_(framing) {
     listener_ = bindLoopback(port_);
     if (listener_ < 0 || ::listen(listener_, 1) != 0)
         return;
@@ -72,7 +73,7 @@ void ScriptedTcpPeer::run(std::vector<Reply> script) {
     while (!stopping_) {
         const Bytes request = takeRequest(connection);
         if (request.empty())
-            continue;
+            break;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);
@@ -95,24 +96,41 @@ void ScriptedTcpPeer::run(std::vector<Reply> script) {
     ::close(connection);
 }
 
-// One request: what arrives until the connection has been quiet for a
-// moment; empty when nothing came (or the client has gone).
+// One whole request, cut from the stream by its framing; empty when the
+// client has gone or the peer is stopping.
 Bytes ScriptedTcpPeer::takeRequest(int connection) {
     Bytes request;
-    int wait = 20;
-    while (waitReadable(connection, wait)) {
-        std::uint8_t chunk[1024];
-        const ssize_t count = ::recv(connection, chunk, sizeof chunk, 0);
-        if (count <= 0) {
-            // The client closed: nothing more to take; keep the loop slow.
-            if (request.empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            break;
-        }
-        request.insert(request.end(), chunk, chunk + count);
-        wait = 10;
+    if (framing_ == Framing::ModbusTcp) {
+        if (!takeBytes(connection, 6, request))
+            return {};
+        const std::size_t length = (std::size_t{request[4]} << 8) | request[5];
+        return takeBytes(connection, length, request) ? request : Bytes{};
     }
-    return request;
+    // RTU: address and function code, then a fixed part or, for function 16,
+    // the values announced by the byte count; then the CRC.
+    if (!takeBytes(connection, 2, request))
+        return {};
+    if (request[1] != 16)
+        return takeBytes(connection, 6, request) ? request : Bytes{};
+    if (!takeBytes(connection, 5, request))
+        return {};
+    return takeBytes(connection, std::size_t{request[6]} + 2, request) ? request : Bytes{};
+}
+
+bool ScriptedTcpPeer::takeBytes(int connection, std::size_t count, Bytes& into) {
+    while (count > 0) {
+        if (stopping_)
+            return false;
+        if (!waitReadable(connection, 20))
+            continue;
+        std::uint8_t chunk[1024];
+        const ssize_t received = ::recv(connection, chunk, std::min(sizeof chunk, count), 0);
+        if (received <= 0)
+            return false;
+        into.insert(into.end(), chunk, chunk + received);
+        count -= static_cast<std::size_t>(received);
+    }
+    return true;
 }
 
 int ClosedLoopbackPort() {

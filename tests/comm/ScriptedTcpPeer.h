@@ -1,6 +1,6 @@
 // An instrument (or gateway) on a loopback TCP port: a thread accepts one
-// connection, takes each request and answers from a script, in pieces if
-// asked, or streams bytes without end.
+// connection, takes each request (whole, by its framing) and answers from a
+// script, in pieces if asked, or streams bytes without end.
 #pragma once
 
 #include <atomic>
@@ -25,7 +25,10 @@ public:
         std::size_t streamChunk = 64; // bytes per send
     };
 
-    explicit ScriptedTcpPeer(std::vector<Reply> script);
+    // How the peer tells one request from the next in the stream.
+    enum class Framing { ModbusTcp, Rtu };
+
+    ScriptedTcpPeer(Framing framing, std::vector<Reply> script);
     ~ScriptedTcpPeer();
     ScriptedTcpPeer(const ScriptedTcpPeer&) = delete;
     ScriptedTcpPeer& operator=(const ScriptedTcpPeer&) = delete;
@@ -37,7 +40,9 @@ public:
 private:
     void run(std::vector<Reply> script);
     Bytes takeRequest(int connection);
+    bool takeBytes(int connection, std::size_t count, Bytes& into);
 
+    Framing framing_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

@@ -45,8 +45,9 @@ TEST_F(ExpressionBinding, UnknownValuesAndPrecision) {
     EXPECT_EQ(Eval("HR_A = 9223372036854775807"), 1);
     EXPECT_EQ(Eval("HR_A > 1E18"), 1);
     EXPECT_EQ(Eval("HR_A"), UnknownValue); // saturates
-    if constexpr (std::numeric_limits<long double>::digits >= 64)
+    if constexpr (std::numeric_limits<long double>::digits >= 64) {
         EXPECT_EQ(Eval("HR_A - 9223372036854775806"), 1);
+    }
     // VALUE goes through single precision; register variables do not.
     EXPECT_EQ(Eval("VALUE = 9223372036854775808", UnknownValue), 1);
     EXPECT_EQ(Eval("VALUE - 16777216", 16777217), 0);
@@ -109,6 +110,9 @@ TEST_F(ExpressionBinding, ReusedTextsFollowValuesAndDeviceChanges) {
     EXPECT_EQ(Eval("HR_A + VALUE", 1), 2);
     SetRegisterValue("HR_A", 5);
     EXPECT_EQ(Eval("HR_A + VALUE", 2), 7);
+    ResetRegisterValues();
+    EXPECT_EQ(Eval("HR_A + VALUE", 2), UnknownValue);
+    SetRegisterValue("HR_A", 5);
 
     // Another device without the register: the same text no longer binds.
     SetCurrentDevice(DeviceWith({Physical("HR_B")}));

@@ -78,6 +78,9 @@ TEST_F(Catalogue, FindsTheHighestInterfaceVersionForTheFourNumbers) {
     const InterfaceStructure found = findInterfaceDescription(identification(10, 1, 2, 3));
     EXPECT_EQ(found.Identification.Version, 2);
     EXPECT_EQ(firstCategoryOf(found), "CAT_V2");
+    // The structure handed out shares its lists with the catalogue's entry.
+    EXPECT_EQ(found.Categories[0].get(),
+              findInterfaceDescription(identification(10, 1, 2, 3)).Categories[0].get());
     EXPECT_EQ(firstCategoryOf(findInterfaceDescription(identification(300, 1, 1, 1))), "CAT_300");
 
     // Any other number, and an interface whose device description is absent, find nothing.

@@ -167,7 +167,7 @@ TEST_F(CurrentFormat, ReadableVariants) {
              ASSERT_TRUE(rule);
              EXPECT_EQ(rule->Message, "");
          }},
-        {"an unknown rule is a plain cache clearing", "<RegistersList>", "<Something>",
+        {"the first child decides the rule", "<RegistersList>", "<Something/><RegistersList>",
          [](const Device& d) {
              EXPECT_EQ(typeid(*d.Registers.Registers[0]->SpecialDependency.AfterWriteRules),
                        typeid(ClearCachedRegisterValues));
