@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> reply(data, size);
-    if (const std::optional<reflash::Identification> identification = reflash::ParseIdentificationReply(reply)) {
+    if (const std::optional<reflash::Identification> identification =
+            reflash::ParseIdentificationReply(reply)) {
         for (const std::string& text : identification->texts)
             if (text.size() > reflash::IdentificationTextLength)
                 std::abort();

@@ -19,7 +19,9 @@ using Real = ExpressionReal;
     raise(expression, "Division by zero");
 }
 
-Real truth(bool value) { return value ? 1 : 0; }
+Real truth(bool value) {
+    return value ? 1 : 0;
+}
 
 // The nearest 32-bit integer: halves go to the even neighbour (the default
 // rounding of the platform), values outside the range to its ends.

@@ -31,10 +31,18 @@ bool isOperatorCharacter(char16_t c) {
     }
 }
 
-bool isLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || c == u'_'; }
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool isNameCharacter(char16_t c) { return isLetter(c) || isDigit(c); }
-bool isMantissaCharacter(char16_t c) { return isDigit(c) || c == u'.'; }
+bool isLetter(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || c == u'_';
+}
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isNameCharacter(char16_t c) {
+    return isLetter(c) || isDigit(c);
+}
+bool isMantissaCharacter(char16_t c) {
+    return isDigit(c) || c == u'.';
+}
 
 struct FunctionInfo {
     const char16_t* name;
@@ -96,7 +104,8 @@ struct OperatorToken {
 
 class Parser {
 public:
-    explicit Parser(CompiledExpression& output) : out(output), text(reinterpret_cast<const char16_t*>(output.source.utf16())) {}
+    explicit Parser(CompiledExpression& output)
+        : out(output), text(reinterpret_cast<const char16_t*>(output.source.utf16())) {}
 
     void run() {
         const int length = int(out.source.size());
@@ -130,9 +139,10 @@ private:
             if (text[i] == u'(') {
                 open.push_back(i);
                 if (int(open.size()) > MaxExpressionNesting) {
-                    out.error = QStringLiteral("Expression ") + out.source +
-                                QStringLiteral(" is nested too deeply. At most %1 levels of brackets are allowed.")
-                                    .arg(MaxExpressionNesting);
+                    out.error =
+                        QStringLiteral("Expression ") + out.source +
+                        QStringLiteral(" is nested too deeply. At most %1 levels of brackets are allowed.")
+                            .arg(MaxExpressionNesting);
                     return false;
                 }
             } else if (text[i] == u')') {
@@ -147,7 +157,8 @@ private:
             }
         }
         if (!open.empty()) {
-            out.error = QStringLiteral("Missing bracket \")\" in expression ") + out.source + QStringLiteral(".");
+            out.error =
+                QStringLiteral("Missing bracket \")\" in expression ") + out.source + QStringLiteral(".");
             return false;
         }
         return true;
@@ -208,7 +219,8 @@ private:
 
     // The binary operators of levels 4 to 8 among the given positions, with
     // the two-character comparisons joined and prefix signs left out.
-    std::vector<OperatorToken> binaryOperators(const std::vector<int>& positions, size_t count, int spanBegin) const {
+    std::vector<OperatorToken> binaryOperators(const std::vector<int>& positions, size_t count,
+                                               int spanBegin) const {
         std::vector<OperatorToken> tokens;
         for (size_t k = 0; k < count; ++k) {
             const int i = positions[k];
@@ -263,7 +275,8 @@ private:
 
     bool parse(TextSpan span, const FailureContext& context) {
         // Brackets around the whole part only group.
-        while (span.begin < span.end && text[span.begin] == u'(' && partner[size_t(span.begin)] == span.end - 1) {
+        while (span.begin < span.end && text[span.begin] == u'(' &&
+               partner[size_t(span.begin)] == span.end - 1) {
             ++span.begin;
             --span.end;
         }

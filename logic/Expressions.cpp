@@ -49,8 +49,8 @@ constexpr qsizetype MaxCachedTextLength = 1024;
 
 QHash<QString, std::shared_ptr<CachedExpression>> cache;
 
-std::mt19937 randomNumbers(static_cast<std::mt19937::result_type>(
-    std::chrono::system_clock::now().time_since_epoch().count()));
+std::mt19937 randomNumbers(
+    static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
 
 VariableKind predefinedKind(const QString& name) {
     if (name == u"VALUE")
@@ -152,4 +152,6 @@ qint64 EvaluateExpression(const Expression& expression, qint64 value) {
     return RoundExpressionResult(compiled, RunExpression(compiled, entry->values.data(), randomNumbers));
 }
 
-void SeedExpressionRandom(quint32 seed) { randomNumbers.seed(seed); }
+void SeedExpressionRandom(quint32 seed) {
+    randomNumbers.seed(seed);
+}

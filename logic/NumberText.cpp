@@ -12,47 +12,36 @@
 
 namespace {
 
-// The signs of the regional number format, taken from the default QLocale
-// and kept until another default is set: QLocale's own conversions cost
-// several microseconds per number, the standard ones below a tenth of that.
-struct RegionalSigns {
-    QLocale locale;
-    QString decimalPoint;
-    QString negativeSign;
-    QString positiveSign;
-};
-
-const RegionalSigns& regionalSigns() {
-    thread_local RegionalSigns signs;
+// The regional decimal separator, taken from the default QLocale and kept
+// until another default is set: QLocale's own number conversions cost
+// several microseconds per number, the standard ones a fraction of that.
+// Signs are always "-" and "+", as in the integer texts.
+const QString& regionalDecimalPoint() {
+    thread_local QLocale locale;
+    thread_local QString decimalPoint = locale.decimalPoint();
     const QLocale current;
-    if (signs.decimalPoint.isEmpty() || current != signs.locale)
-        signs = RegionalSigns{current, current.decimalPoint(), current.negativeSign(), current.positiveSign()};
-    return signs;
+    if (current != locale) {
+        locale = current;
+        decimalPoint = current.decimalPoint();
+    }
+    return decimalPoint;
 }
 
 // The number in the portable form that std::from_chars reads ("-12.5e3"),
 // or an empty text when it holds anything but signs, digits, the regional
 // decimal point and an exponent mark.
 std::string portableNumber(const QString& text) {
-    const RegionalSigns& signs = regionalSigns();
+    const QString& decimalPoint = regionalDecimalPoint();
     std::string portable;
     portable.reserve(size_t(text.size()));
-    const QStringView rest(text);
-    for (qsizetype position = 0; position < rest.size();) {
-        const QStringView tail = rest.sliced(position);
-        const QChar c = tail.front();
-        if ((c >= u'0' && c <= u'9') || c == u'e' || c == u'E') {
+    for (qsizetype position = 0; position < text.size();) {
+        const QChar c = text[position];
+        if ((c >= u'0' && c <= u'9') || c == u'e' || c == u'E' || c == u'-' || c == u'+') {
             portable += char(c.unicode());
             ++position;
-        } else if (!signs.decimalPoint.isEmpty() && tail.startsWith(signs.decimalPoint)) {
+        } else if (!decimalPoint.isEmpty() && QStringView(text).sliced(position).startsWith(decimalPoint)) {
             portable += '.';
-            position += signs.decimalPoint.size();
-        } else if (!signs.negativeSign.isEmpty() && tail.startsWith(signs.negativeSign)) {
-            portable += '-';
-            position += signs.negativeSign.size();
-        } else if (!signs.positiveSign.isEmpty() && tail.startsWith(signs.positiveSign)) {
-            portable += '+';
-            position += signs.positiveSign.size();
+            position += decimalPoint.size();
         } else {
             return {};
         }
@@ -60,29 +49,20 @@ std::string portableNumber(const QString& text) {
     return portable;
 }
 
-// Back from the portable form: the regional decimal point and minus sign,
-// and an upper-case "E" with a signed exponent without padding zeros.
+// Back from the portable form: the regional decimal point, and an upper-case
+// "E" with a signed exponent without padding zeros.
 QString regionalNumber(const char* first, const char* last) {
-    const RegionalSigns& signs = regionalSigns();
-    const qsizetype widestSign = std::max<qsizetype>({signs.decimalPoint.size(), signs.negativeSign.size(), 1});
-    QString text(qsizetype(last - first) * widestSign, Qt::Uninitialized);
+    const QString& decimalPoint = regionalDecimalPoint();
+    QString text(qsizetype(last - first) * std::max<qsizetype>(decimalPoint.size(), 1), Qt::Uninitialized);
     QChar* out = text.data();
-    const auto put = [&out](const QString& sign) {
-        for (const QChar c : sign)
-            *out++ = c;
-    };
     for (const char* c = first; c != last; ++c) {
         if (*c == '.') {
-            put(signs.decimalPoint);
-        } else if (*c == '-') {
-            put(signs.negativeSign);
+            for (const QChar pointCharacter : decimalPoint)
+                *out++ = pointCharacter;
         } else if (*c == 'e') {
             *out++ = u'E';
             ++c;
-            if (*c == '-')
-                put(signs.negativeSign);
-            else
-                *out++ = u'+';
+            *out++ = *c == '-' ? u'-' : u'+';
             while (c + 1 != last - 1 && c[1] == '0')
                 ++c;
         } else {

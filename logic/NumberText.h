@@ -7,7 +7,9 @@
 // two's complement values, so every text printed for a negative value reads
 // back. Fractional numbers use the decimal separator of the default QLocale
 // (the system's regional settings unless QLocale::setDefault chose another),
-// never digit grouping, and must be finite.
+// the signs "-" and "+", an optional exponent ("E" or "e"), never digit
+// grouping; they must be finite doubles (texts beyond the double range either
+// way fail).
 //
 // Every failure raises ConversionError naming the text.
 #pragma once

@@ -30,7 +30,9 @@ bool IsExecutable(const Statement& statement) {
     return dynamic_cast<const Expression*>(&statement) || dynamic_cast<const Conditional*>(&statement);
 }
 
-bool IsExecutable(const Ptr<Statement>& statement) { return statement && IsExecutable(*statement); }
+bool IsExecutable(const Ptr<Statement>& statement) {
+    return statement && IsExecutable(*statement);
+}
 
 QStringList ExpressionTexts(const Statement& statement) {
     if (const auto* expression = dynamic_cast<const Expression*>(&statement))
@@ -66,11 +68,17 @@ bool accessCheck(const QString& uniqueIdentifier, Ptr<Statement> Access::*member
 
 } // namespace
 
-bool IsDisplayable(const QString& uniqueIdentifier) { return accessCheck(uniqueIdentifier, &Access::Displayable); }
+bool IsDisplayable(const QString& uniqueIdentifier) {
+    return accessCheck(uniqueIdentifier, &Access::Displayable);
+}
 
-bool IsWritable(const QString& uniqueIdentifier) { return accessCheck(uniqueIdentifier, &Access::Writable); }
+bool IsWritable(const QString& uniqueIdentifier) {
+    return accessCheck(uniqueIdentifier, &Access::Writable);
+}
 
-bool IsDynamic(const QString& uniqueIdentifier) { return accessCheck(uniqueIdentifier, &Access::Dynamic); }
+bool IsDynamic(const QString& uniqueIdentifier) {
+    return accessCheck(uniqueIdentifier, &Access::Dynamic);
+}
 
 bool IsInRange(const QString& uniqueIdentifier, qint64 candidate) {
     const Ptr<Register> reg = FindRegister(uniqueIdentifier);

@@ -9,22 +9,17 @@
 
 namespace {
 
-Ptr<Statement> expressionOf(const char* text) { return std::make_shared<Expression>(QString::fromLatin1(text)); }
+// Parts are assembled with every member given, so that no default object is
+// made only to be replaced: a description holds hundreds of thousands of them.
 
-Access defaultAccess() {
-    Access access;
-    access.Writable = expressionOf("true");
-    access.Displayable = expressionOf("true");
-    access.Dynamic = expressionOf("false");
-    return access;
-}
+const QString trueText = QStringLiteral("true");
+const QString falseText = QStringLiteral("false");
 
-Range defaultRange() {
-    Range range;
-    range.LowerLimit = expressionOf("true");
-    range.UpperLimit = expressionOf("true");
-    return range;
-}
+Ptr<Statement> expressionOf(const QString& text) { return std::make_shared<Expression>(text); }
+Ptr<Statement> emptyStatement() { return std::make_shared<Statement>(); }
+
+Access defaultAccess() { return Access{expressionOf(trueText), expressionOf(trueText), expressionOf(falseText)}; }
+Range defaultRange() { return Range{expressionOf(trueText), expressionOf(trueText)}; }
 
 class CurrentFormatReader {
 public:
@@ -37,7 +32,7 @@ private:
     void readRegisters(const DescriptionNode& registers, DeviceRegisters& result) const;
     Ptr<Register> readPhysicalRegister(const DescriptionNode& entry) const;
     Ptr<Register> readVirtualRegister(const DescriptionNode& entry) const;
-    Ptr<Register> readSpecialDependency(const DescriptionNode& entry, SpecialDependency& dependency) const;
+    SpecialDependency readSpecialDependency(const DescriptionNode& entry, Ptr<Register>& base) const;
     Constraints readConstraints(const DescriptionNode& entry, const Register* base) const;
     VisualFormatting readVisualFormatting(const DescriptionNode& entry, const Register* base) const;
 
@@ -50,28 +45,24 @@ private:
 Ptr<Statement> readStatement(const DescriptionNode& element, int depth);
 
 Ptr<Statement> readIf(const DescriptionNode& element, int depth) {
-    auto result = std::make_shared<IfConditional>();
     // Normally an element "Expression"; a bare text is taken as well.
-    result->Condition = Expression(element.container("Condition").firstChildNode().elementText());
-    result->Then = readStatement(element.container("Then"), depth + 1);
-    result->Else = readStatement(element.container("Else"), depth + 1);
-    return result;
+    Expression condition(element.container("Condition").firstChildNode().elementText());
+    Ptr<Statement> thenStatement = readStatement(element.container("Then"), depth + 1);
+    Ptr<Statement> elseStatement = readStatement(element.container("Else"), depth + 1);
+    return std::make_shared<IfConditional>(std::move(condition), std::move(thenStatement), std::move(elseStatement));
 }
 
 Ptr<Statement> readSwitch(const DescriptionNode& element, int depth) {
-    auto result = std::make_shared<SwitchConditional>();
-    result->Selector = Expression(element.container("Selector").elementText());
+    Expression selector(element.container("Selector").elementText());
+    PtrList<Case> cases;
     element.container("Cases").forEachEntry([&](const DescriptionNode& entry, int position) {
-        auto branch = std::make_shared<Case>();
-        if (const std::optional<DescriptionNode> value = entry.optional("Value"))
-            branch->Value = value->elementText();
-        else
-            branch->Value = QString::number(position);
-        branch->Statement = readStatement(entry.container("Statement"), depth + 1);
-        result->Cases.append(branch);
+        const std::optional<DescriptionNode> value = entry.optional("Value");
+        QString caseValue = value ? value->elementText() : QString::number(position);
+        cases.append(std::make_shared<Case>(
+            Case{std::move(caseValue), readStatement(entry.container("Statement"), depth + 1)}));
     });
-    result->DefaultCase = readStatement(element.container("DefaultCase").container("Statement"), depth + 1);
-    return result;
+    Ptr<Statement> defaultCase = readStatement(element.container("DefaultCase").container("Statement"), depth + 1);
+    return std::make_shared<SwitchConditional>(std::move(selector), std::move(defaultCase), std::move(cases));
 }
 
 // A statement element: its first child node says which statement it holds.
@@ -89,13 +80,13 @@ Ptr<Statement> readStatement(const DescriptionNode& element, int depth) {
             return readSwitch(kind, depth);
         return std::make_shared<Conditional>();
     }
-    return std::make_shared<Statement>();
+    return emptyStatement();
 }
 
 Ptr<Statement> readStatement(const DescriptionNode& element) { return readStatement(element, 1); }
 
 // An optional statement element with a default expression when it is absent.
-Ptr<Statement> readStatementOr(const DescriptionNode& parent, const char* name, const char* defaultExpression) {
+Ptr<Statement> readStatementOr(const DescriptionNode& parent, const char* name, const QString& defaultExpression) {
     if (const std::optional<DescriptionNode> element = parent.optional(name))
         return readStatement(*element);
     return expressionOf(defaultExpression);
@@ -129,30 +120,39 @@ Ptr<BeforeWriteRule> readBeforeWriteRule(const DescriptionNode& beforeWriteRules
 // ---------------------------------------------------------------------------
 // Registers
 
-// Fixes BaseRegister and the rules; returns the base register (a new plain
-// Register when the named one has not been read), or null when none is named.
-Ptr<Register> CurrentFormatReader::readSpecialDependency(const DescriptionNode& entry,
-                                                         SpecialDependency& dependency) const {
+// Reads BaseRegister and the rules. `base` becomes the base register (a new
+// plain Register when the named one has not been read), or null when none is
+// named.
+SpecialDependency CurrentFormatReader::readSpecialDependency(const DescriptionNode& entry, Ptr<Register>& base) const {
+    base = nullptr;
     const std::optional<DescriptionNode> element = entry.optional("SpecialDependency");
     if (!element || !element->hasChildNodes())
-        return nullptr;
-    if (const std::optional<DescriptionNode> baseRegister = element->optional("BaseRegister"))
-        dependency.BaseRegister = baseRegister->childText("UniqueIdentifier");
-    Ptr<Register> base = dependency.BaseRegister.isEmpty() ? nullptr : findReadRegister(dependency.BaseRegister);
+        return SpecialDependency{};
+    QString baseRegister;
+    if (const std::optional<DescriptionNode> baseElement = element->optional("BaseRegister"))
+        baseRegister = baseElement->childText("UniqueIdentifier");
+    if (!baseRegister.isEmpty())
+        base = findReadRegister(baseRegister);
 
-    if (const std::optional<DescriptionNode> after = element->optional("AfterWriteRules"))
-        dependency.AfterWriteRules = readAfterWriteRule(*after);
+    Ptr<AfterWriteRule> after;
+    if (const std::optional<DescriptionNode> afterElement = element->optional("AfterWriteRules"))
+        after = readAfterWriteRule(*afterElement);
     else if (base)
-        dependency.AfterWriteRules = base->SpecialDependency.AfterWriteRules;
+        after = base->SpecialDependency.AfterWriteRules;
+    else
+        after = std::make_shared<AfterWriteRule>();
 
+    Ptr<BeforeWriteRule> before;
     // Version 5 has no before-write rules: never read, never inherited.
-    if (dialect_.readsBeforeWriteRules) {
-        if (const std::optional<DescriptionNode> before = element->optional("BeforeWriteRules"))
-            dependency.BeforeWriteRules = readBeforeWriteRule(*before);
-        else if (base)
-            dependency.BeforeWriteRules = base->SpecialDependency.BeforeWriteRules;
-    }
-    return base;
+    const std::optional<DescriptionNode> beforeElement =
+        dialect_.readsBeforeWriteRules ? element->optional("BeforeWriteRules") : std::nullopt;
+    if (beforeElement)
+        before = readBeforeWriteRule(*beforeElement);
+    else if (base && dialect_.readsBeforeWriteRules)
+        before = base->SpecialDependency.BeforeWriteRules;
+    else
+        before = std::make_shared<BeforeWriteRule>();
+    return SpecialDependency{std::move(baseRegister), std::move(before), std::move(after)};
 }
 
 Constraints CurrentFormatReader::readConstraints(const DescriptionNode& entry, const Register* base) const {
@@ -160,113 +160,118 @@ Constraints CurrentFormatReader::readConstraints(const DescriptionNode& entry, c
     if (!element)
         return base ? base->Constraints : Constraints{defaultAccess(), defaultRange()};
 
-    Constraints constraints;
-    if (const std::optional<DescriptionNode> access = element->optional("Access")) {
+    // (The elements of a braced list are read in order, left to right.)
+    const auto readAccess = [&]() -> Access {
+        const std::optional<DescriptionNode> access = element->optional("Access");
+        if (!access)
+            return base ? base->Constraints.Access : defaultAccess();
         // The defaults of a present "Access" never come from the base register.
-        constraints.Access.Writable = readStatementOr(*access, "Writable", "true");
-        constraints.Access.Displayable = readStatementOr(*access, "Displayable", "true");
-        constraints.Access.Dynamic = readStatementOr(*access, "Dynamic", "false");
-    } else {
-        constraints.Access = base ? base->Constraints.Access : defaultAccess();
-    }
-
-    if (const std::optional<DescriptionNode> range = element->optional("Range")) {
-        // Without children both limits stay empty statements.
-        if (range->hasChildNodes()) {
-            constraints.Range.LowerLimit = readStatement(range->container("LowerLimit"));
-            constraints.Range.UpperLimit = readStatement(range->container("UpperLimit"));
-        }
-    } else {
-        constraints.Range = base ? base->Constraints.Range : defaultRange();
-    }
-    return constraints;
+        return Access{readStatementOr(*access, "Writable", trueText),
+                      readStatementOr(*access, "Displayable", trueText),
+                      readStatementOr(*access, "Dynamic", falseText)};
+    };
+    const auto readRange = [&]() -> Range {
+        const std::optional<DescriptionNode> range = element->optional("Range");
+        if (!range)
+            return base ? base->Constraints.Range : defaultRange();
+        // Without children both limits are empty statements.
+        if (!range->hasChildNodes())
+            return Range{emptyStatement(), emptyStatement()};
+        return Range{readStatement(range->container("LowerLimit")), readStatement(range->container("UpperLimit"))};
+    };
+    return Constraints{readAccess(), readRange()};
 }
 
 Ptr<ComplexRepresentation> readComplexRepresentation(const DescriptionNode& element) {
     if (const std::optional<DescriptionNode> enumeration = element.optional("Enumeration")) {
-        auto result = std::make_shared<Enumeration>();
+        PtrList<Association> associations;
         enumeration->forEachEntry([&](const DescriptionNode& entry, int position) {
-            auto association = std::make_shared<Association>();
-            if (const std::optional<DescriptionNode> value = entry.optional("Value"))
-                association->Value = value->text();
-            else
-                association->Value = QString::number(position);
-            association->Representation = entry.childText("Representation");
-            result->Associations.append(association);
+            const std::optional<DescriptionNode> value = entry.optional("Value");
+            associations.append(std::make_shared<Association>(
+                Association{value ? value->text() : QString::number(position), entry.childText("Representation")}));
         });
-        return result;
+        return std::make_shared<Enumeration>(std::move(associations));
     }
     if (const std::optional<DescriptionNode> decimal = element.optional("DecimalFormatting")) {
-        auto result = std::make_shared<DecimalFormatting>();
-        if (const std::optional<DescriptionNode> potentiation = decimal->optional("SimplePotentiation"))
-            result->Exponent = potentiation->childText("Exponent");
-        return result;
+        const std::optional<DescriptionNode> potentiation = decimal->optional("SimplePotentiation");
+        return std::make_shared<DecimalFormatting>(potentiation ? potentiation->childText("Exponent") : QString());
     }
     return std::make_shared<ComplexRepresentation>();
 }
 
 VisualFormatting CurrentFormatReader::readVisualFormatting(const DescriptionNode& entry, const Register* base) const {
-    // Every part left out comes from the base register when one is named.
-    VisualFormatting formatting = base ? base->VisualFormatting : VisualFormatting{};
     const std::optional<DescriptionNode> element = entry.optional("VisualFormatting");
     if (!element)
-        return formatting;
+        return base ? base->VisualFormatting : VisualFormatting{};
 
-    if (const std::optional<DescriptionNode> transformation = element->optional("ValueTransformation")) {
-        formatting.ValueTransformation.TransformationFormulae =
-            readStatement(transformation->container("TransformationFormulae"));
-        formatting.ValueTransformation.ReverseFormulae = readStatement(transformation->container("ReverseFormulae"));
-    }
-    if (const std::optional<DescriptionNode> conversion = element->optional("TypeConversion")) {
+    // Every part left out comes from the base register when one is named.
+    const auto readTransformation = [&]() -> ValueTransformation {
+        const std::optional<DescriptionNode> part = element->optional("ValueTransformation");
+        if (!part)
+            return base ? base->VisualFormatting.ValueTransformation
+                        : ValueTransformation{emptyStatement(), emptyStatement()};
+        return ValueTransformation{readStatement(part->container("TransformationFormulae")),
+                                   readStatement(part->container("ReverseFormulae"))};
+    };
+    ValueTransformation transformation = readTransformation();
+    TypeConversion conversion;
+    if (const std::optional<DescriptionNode> part = element->optional("TypeConversion")) {
         // A "SourceType" in the file is not read: the source is always "int".
-        formatting.TypeConversion.SourceType = QStringLiteral("int");
-        formatting.TypeConversion.TargetType = conversion->childText("TargetType");
+        conversion = TypeConversion{QStringLiteral("int"), part->childText("TargetType")};
+    } else if (base) {
+        conversion = base->VisualFormatting.TypeConversion;
     }
-    if (const std::optional<DescriptionNode> representation = element->optional("ComplexRepresentation"))
-        formatting.ComplexRepresentation = readComplexRepresentation(*representation);
-    if (const std::optional<DescriptionNode> affix = element->optional("AffixAppend")) {
-        formatting.AffixAppend.Prefix = affix->childText("Prefix");
-        formatting.AffixAppend.Suffix = affix->childText("Suffix");
-    }
-    return formatting;
+    Ptr<ComplexRepresentation> representation;
+    if (const std::optional<DescriptionNode> part = element->optional("ComplexRepresentation"))
+        representation = readComplexRepresentation(*part);
+    else
+        representation = base ? base->VisualFormatting.ComplexRepresentation : std::make_shared<ComplexRepresentation>();
+    AffixAppend affix;
+    if (const std::optional<DescriptionNode> part = element->optional("AffixAppend"))
+        affix = AffixAppend{part->childText("Prefix"), part->childText("Suffix")};
+    else if (base)
+        affix = base->VisualFormatting.AffixAppend;
+    return VisualFormatting{std::move(conversion), std::move(transformation), std::move(representation),
+                            std::move(affix)};
 }
 
 Ptr<Register> CurrentFormatReader::readPhysicalRegister(const DescriptionNode& entry) const {
-    auto reg = std::make_shared<PhysicalRegister>();
-    const DescriptionNode information = entry.container("PhysicalInformation");
-    reg->Information->UniqueIdentifier = information.childText("UniqueIdentifier");
-    reg->Information->Address = toField16(information.integer("Address"));
-    reg->Information->Mnemonic = information.childText("Mnemonic");
-    reg->Information->ExpandedName = information.childText("ExpandedName");
-    reg->Information->Description = information.childText("Description");
+    const DescriptionNode element = entry.container("PhysicalInformation");
+    QString uniqueIdentifier = element.childText("UniqueIdentifier");
+    const quint16 address = toField16(element.integer("Address"));
+    auto information =
+        std::make_shared<PhysicalInformation>(std::move(uniqueIdentifier), element.childText("Mnemonic"),
+                                              element.childText("ExpandedName"), element.childText("Description"), address);
 
-    const Ptr<Register> base = readSpecialDependency(entry, reg->SpecialDependency);
-    reg->Constraints = readConstraints(entry, base.get());
-    reg->VisualFormatting = readVisualFormatting(entry, base.get());
-    return reg;
+    Ptr<Register> base;
+    SpecialDependency dependency = readSpecialDependency(entry, base);
+    Constraints constraints = readConstraints(entry, base.get());
+    VisualFormatting formatting = readVisualFormatting(entry, base.get());
+    return std::make_shared<PhysicalRegister>(std::move(dependency), std::move(constraints), std::move(formatting),
+                                              std::move(information));
 }
 
 Ptr<Register> CurrentFormatReader::readVirtualRegister(const DescriptionNode& entry) const {
-    auto reg = std::make_shared<VirtualRegister>();
-    const DescriptionNode information = entry.container("VirtualInformation");
-    reg->Information->UniqueIdentifier = information.childText("UniqueIdentifier");
-    reg->Information->Mnemonic = information.childText("Mnemonic");
-    reg->Information->ExpandedName = information.childText("ExpandedName");
-    reg->Information->Description = information.childText("Description");
+    const DescriptionNode element = entry.container("VirtualInformation");
+    QString uniqueIdentifier = element.childText("UniqueIdentifier");
+    auto information =
+        std::make_shared<VirtualInformation>(std::move(uniqueIdentifier), element.childText("Mnemonic"),
+                                             element.childText("ExpandedName"), element.childText("Description"));
 
-    const Ptr<Register> base = readSpecialDependency(entry, reg->SpecialDependency);
-    reg->Constraints = readConstraints(entry, base.get());
-    if (const std::optional<DescriptionNode> composition = entry.optional("Composition")) {
-        composition->container("Concatenation").forEachEntry([&](const DescriptionNode& part, int) {
-            auto concatenation = std::make_shared<Concatenation>();
-            concatenation->RegisterIdentifier = part.elementText();
-            reg->Composition.append(concatenation);
+    Ptr<Register> base;
+    SpecialDependency dependency = readSpecialDependency(entry, base);
+    Constraints constraints = readConstraints(entry, base.get());
+    PtrList<Concatenation> composition;
+    if (const std::optional<DescriptionNode> compositionElement = entry.optional("Composition")) {
+        compositionElement->container("Concatenation").forEachEntry([&](const DescriptionNode& part, int) {
+            composition.append(std::make_shared<Concatenation>(Concatenation{part.elementText()}));
         });
     } else if (const auto* virtualBase = dynamic_cast<const VirtualRegister*>(base.get())) {
-        reg->Composition = virtualBase->Composition;
+        composition = virtualBase->Composition;
     }
-    reg->VisualFormatting = readVisualFormatting(entry, base.get());
-    return reg;
+    VisualFormatting formatting = readVisualFormatting(entry, base.get());
+    return std::make_shared<VirtualRegister>(std::move(dependency), std::move(constraints), std::move(formatting),
+                                             std::move(information), std::move(composition));
 }
 
 void CurrentFormatReader::readRegisters(const DescriptionNode& registers, DeviceRegisters& result) const {

@@ -40,7 +40,8 @@ bool AwaitEcho(HardDrvInterface& driver, ReflashClock& clock, std::size_t replyL
 
 // Up to `attempts` sends, each followed by an echo wait.
 bool SendAwaitingEcho(HardDrvInterface& driver, ReflashClock& clock, std::span<const std::uint8_t> frame,
-                      std::size_t replyLength, int attempts, EchoWait wait, std::vector<std::uint8_t>* reply) {
+                      std::size_t replyLength, int attempts, EchoWait wait,
+                      std::vector<std::uint8_t>* reply) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (!driver.Write(frame))
             continue;
@@ -77,12 +78,14 @@ std::optional<Identification> Identify(HardDrvInterface& serial, ReflashClock& c
     return ParseIdentificationReply(std::span<const std::uint8_t>(buffer.data(), received));
 }
 
-bool WriteRegister(HardDrvInterface& working, ReflashClock& clock, std::uint8_t address, RegisterLayout layout,
-                   std::uint8_t function, std::uint16_t reg, std::uint16_t value, int attempts, bool awaitEcho) {
+bool WriteRegister(HardDrvInterface& working, ReflashClock& clock, std::uint8_t address,
+                   RegisterLayout layout, std::uint8_t function, std::uint16_t reg, std::uint16_t value,
+                   int attempts, bool awaitEcho) {
     if (!CarriesModbus(working))
         return false;
-    const Frame frame = layout == RegisterLayout::Single ? WriteSingleRegister(address, function, reg, value)
-                                                         : WriteMultipleRegisters(address, function, reg, value);
+    const Frame frame = layout == RegisterLayout::Single
+                            ? WriteSingleRegister(address, function, reg, value)
+                            : WriteMultipleRegisters(address, function, reg, value);
     if (!awaitEcho) {
         for (int attempt = 0; attempt < attempts; ++attempt)
             working.Write(frame);
@@ -91,8 +94,8 @@ bool WriteRegister(HardDrvInterface& working, ReflashClock& clock, std::uint8_t 
     return SendAwaitingEcho(working, clock, frame, 8, attempts, EchoWait::Pumping, nullptr);
 }
 
-std::optional<std::uint16_t> ReadRegister(HardDrvInterface& working, ReflashClock& clock, std::uint8_t address,
-                                          std::uint16_t reg) {
+std::optional<std::uint16_t> ReadRegister(HardDrvInterface& working, ReflashClock& clock,
+                                          std::uint8_t address, std::uint16_t reg) {
     if (!CarriesModbus(working))
         return std::nullopt;
     const Frame frame = ReadRegisterRequest(address, reg);
@@ -107,7 +110,8 @@ std::optional<std::uint16_t> ReadRegister(HardDrvInterface& working, ReflashCloc
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> ReadSerialNumber(HardDrvSerial& serial, ReflashClock& clock, std::uint8_t address) {
+std::optional<std::uint32_t> ReadSerialNumber(HardDrvSerial& serial, ReflashClock& clock,
+                                              std::uint8_t address) {
     if (!serial.HasPort() || !serial.Open())
         return std::nullopt;
     const Frame frame = ReadSerialNumberRequest(address);
@@ -131,21 +135,22 @@ bool SendBootloaderEntry(HardDrvInterface& serial, std::uint8_t address, std::ui
     return SendUntilSent(serial, BootloaderEntry(address, entryCode));
 }
 
-bool SendPreparation(HardDrvSerial& serial, ReflashClock& clock, std::uint8_t address, std::int32_t firstValue,
-                     std::int32_t secondValue) {
+bool SendPreparation(HardDrvSerial& serial, ReflashClock& clock, std::uint8_t address,
+                     std::int32_t firstValue, std::int32_t secondValue) {
     if (!serial.HasPort() || !serial.Open())
         return false;
     return SendAwaitingEcho(serial, clock, Preparation(address, firstValue, secondValue), 6, StandardAttempts,
                             EchoWait::Quiet, nullptr);
 }
 
-bool SendLegacyBlock(HardDrvInterface& driver, ReflashClock& clock, std::uint8_t address, std::uint32_t offset,
-                     std::span<const std::uint8_t> data) {
-    return SendAwaitingEcho(driver, clock, LegacyBlock(address, offset, data), 10, 1, EchoWait::Pumping, nullptr);
+bool SendLegacyBlock(HardDrvInterface& driver, ReflashClock& clock, std::uint8_t address,
+                     std::uint32_t offset, std::span<const std::uint8_t> data) {
+    return SendAwaitingEcho(driver, clock, LegacyBlock(address, offset, data), 10, 1, EchoWait::Pumping,
+                            nullptr);
 }
 
-ExtendedOutcome ExtendedExchange(HardDrvInterface& serial, ReflashClock& clock, std::span<const std::uint8_t> request,
-                                 std::uint32_t timeoutMs) {
+ExtendedOutcome ExtendedExchange(HardDrvInterface& serial, ReflashClock& clock,
+                                 std::span<const std::uint8_t> request, std::uint32_t timeoutMs) {
     if (!serial.Write(request))
         return ExtendedOutcome::NoAnswer;
     std::array<std::uint8_t, ReplyCapacity> buffer{};

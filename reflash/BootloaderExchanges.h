@@ -34,18 +34,20 @@ enum class RegisterLayout { Single, Multiple };
 // (pumping messages). Sent only through a driver that is not in HID mode and
 // has its port open. With awaitEcho false nothing is read and the result is
 // false: the device may answer late or not at all, and the caller goes on.
-bool WriteRegister(HardDrvInterface& working, ReflashClock& clock, std::uint8_t address, RegisterLayout layout,
-                   std::uint8_t function, std::uint16_t reg, std::uint16_t value, int attempts, bool awaitEcho);
+bool WriteRegister(HardDrvInterface& working, ReflashClock& clock, std::uint8_t address,
+                   RegisterLayout layout, std::uint8_t function, std::uint16_t reg, std::uint16_t value,
+                   int attempts, bool awaitEcho);
 
 // Reads one register: 3 sends × 5 s for a 7-byte echo reply; the value is
 // its bytes 3 and 4. Same driver conditions as WriteRegister.
-std::optional<std::uint16_t> ReadRegister(HardDrvInterface& working, ReflashClock& clock, std::uint8_t address,
-                                          std::uint16_t reg);
+std::optional<std::uint16_t> ReadRegister(HardDrvInterface& working, ReflashClock& clock,
+                                          std::uint8_t address, std::uint16_t reg);
 
 // Opens the chosen port (none chosen, or it does not open: nothing sent),
 // reads registers 0 and 1 (3 sends × 5 s, 8-byte echo reply, bytes 3 to 6
 // big-endian) and closes the port again, whatever the outcome.
-std::optional<std::uint32_t> ReadSerialNumber(HardDrvSerial& serial, ReflashClock& clock, std::uint8_t address);
+std::optional<std::uint32_t> ReadSerialNumber(HardDrvSerial& serial, ReflashClock& clock,
+                                              std::uint8_t address);
 
 // Writes the serial number in two frames, high half first, each sent up to 3
 // times until a send succeeds; no reply is read. The port must be open.
@@ -57,17 +59,17 @@ bool SendBootloaderEntry(HardDrvInterface& serial, std::uint8_t address, std::ui
 // Opens the chosen port (none chosen, or it does not open: false, nothing
 // sent) and sends the preparation command: 3 sends × 5 s for a 6-byte echo.
 // True when it was answered; the update goes on either way.
-bool SendPreparation(HardDrvSerial& serial, ReflashClock& clock, std::uint8_t address, std::int32_t firstValue,
-                     std::int32_t secondValue);
+bool SendPreparation(HardDrvSerial& serial, ReflashClock& clock, std::uint8_t address,
+                     std::int32_t firstValue, std::int32_t secondValue);
 
 // Sends one legacy block once and waits up to 5 s (pumping messages) for its
 // 10-byte echo; an exception reply fails at once.
-bool SendLegacyBlock(HardDrvInterface& driver, ReflashClock& clock, std::uint8_t address, std::uint32_t offset,
-                     std::span<const std::uint8_t> data);
+bool SendLegacyBlock(HardDrvInterface& driver, ReflashClock& clock, std::uint8_t address,
+                     std::uint32_t offset, std::span<const std::uint8_t> data);
 
 // Sends an extended command and reads until a reply arrives or timeoutMs has
 // passed, then judges the reply against the request.
-ExtendedOutcome ExtendedExchange(HardDrvInterface& serial, ReflashClock& clock, std::span<const std::uint8_t> request,
-                                 std::uint32_t timeoutMs);
+ExtendedOutcome ExtendedExchange(HardDrvInterface& serial, ReflashClock& clock,
+                                 std::span<const std::uint8_t> request, std::uint32_t timeoutMs);
 
 } // namespace reflash

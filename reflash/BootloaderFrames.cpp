@@ -44,8 +44,8 @@ Frame Closed(Frame frame) {
 
 // a, 0x2B, 0x80, L, sub-command, parameters.
 Frame Extended(std::uint8_t address, std::uint8_t subCommand, const Frame& parameters) {
-    Frame frame{address, FunctionEncapsulated, MeiBootloader, static_cast<std::uint8_t>(1 + parameters.size()),
-                subCommand};
+    Frame frame{address, FunctionEncapsulated, MeiBootloader,
+                static_cast<std::uint8_t>(1 + parameters.size()), subCommand};
     frame.insert(frame.end(), parameters.begin(), parameters.end());
     return Closed(std::move(frame));
 }
@@ -115,7 +115,8 @@ std::uint16_t ModelRegister(std::uint16_t model) {
     }
 }
 
-Frame WriteSingleRegister(std::uint8_t address, std::uint8_t function, std::uint16_t reg, std::uint16_t value) {
+Frame WriteSingleRegister(std::uint8_t address, std::uint8_t function, std::uint16_t reg,
+                          std::uint16_t value) {
     Frame frame{address, function};
     PutWord(frame, reg);
     PutWord(frame, value);
@@ -145,7 +146,8 @@ Frame ReadSerialNumberRequest(std::uint8_t address) {
 }
 
 Frame WriteSerialNumberHigh(std::uint8_t address, std::uint32_t serialNumber) {
-    return WriteSingleRegister(address, FunctionSerialNumber, 0, static_cast<std::uint16_t>(serialNumber >> 16));
+    return WriteSingleRegister(address, FunctionSerialNumber, 0,
+                               static_cast<std::uint16_t>(serialNumber >> 16));
 }
 
 Frame WriteSerialNumberLow(std::uint8_t address, std::uint32_t serialNumber) {
@@ -222,7 +224,8 @@ bool IsCheckedReply(std::span<const std::uint8_t> reply) {
     return reply.size() >= 4 && reply[1] == FunctionEncapsulated && HasValidFrameCrc(reply);
 }
 
-ExtendedOutcome ExtendedReplyOutcome(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply) {
+ExtendedOutcome ExtendedReplyOutcome(std::span<const std::uint8_t> request,
+                                     std::span<const std::uint8_t> reply) {
     // The sub-command is the fifth byte; a checked reply without one answers nothing.
     if (!IsCheckedReply(reply) || reply.size() < 7 || request.size() < 5)
         return ExtendedOutcome::NoAnswer;

@@ -27,7 +27,8 @@ Frame IdentificationRequest(std::uint8_t address);
 std::uint16_t ModelRegister(std::uint16_t model);
 
 // a, fn, reg, value.
-Frame WriteSingleRegister(std::uint8_t address, std::uint8_t function, std::uint16_t reg, std::uint16_t value);
+Frame WriteSingleRegister(std::uint8_t address, std::uint8_t function, std::uint16_t reg,
+                          std::uint16_t value);
 // a, fn, reg, count 1, byte count 2, value: 11 bytes.
 Frame WriteMultipleRegisters(std::uint8_t address, std::uint8_t function, std::uint16_t reg,
                              std::uint16_t value);
@@ -77,7 +78,8 @@ enum class ExtendedOutcome {
     NoAnswer = 1,        // nothing, or not a checked reply
     OtherSubCommand = 2, // a checked reply to another sub-command
 };
-ExtendedOutcome ExtendedReplyOutcome(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply);
+ExtendedOutcome ExtendedReplyOutcome(std::span<const std::uint8_t> request,
+                                     std::span<const std::uint8_t> reply);
 
 // The register value in bytes 3 and 4 of a read reply; nothing when shorter.
 std::optional<std::uint16_t> RegisterValueOfReply(std::span<const std::uint8_t> reply);

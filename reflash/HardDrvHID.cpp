@@ -64,8 +64,9 @@ bool HardDrvHID::SelectPresentDevice() {
     if (opened && SelectionMatches(*opened))
         return true;
     Rebuild();
-    const bool present = std::any_of(records_.begin(), records_.end(),
-                                     [this](const HidDeviceInfo& device) { return SelectionMatches(device); });
+    const bool present = std::any_of(records_.begin(), records_.end(), [this](const HidDeviceInfo& device) {
+        return SelectionMatches(device);
+    });
     if (!present) {
         controller_->Release();
         return false;

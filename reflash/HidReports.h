@@ -16,9 +16,9 @@ inline constexpr std::size_t HidPacketMaxData = HidReportSize - 6;
 
 using HidReport = std::vector<std::uint8_t>;
 
-HidReport HidInfoRequest();     // 0x02; answered with one input report
-HidReport HidEraseReport();     // 0x04
-HidReport HidEndOfImageReport(); // 0x06
+HidReport HidInfoRequest();          // 0x02; answered with one input report
+HidReport HidEraseReport();          // 0x04
+HidReport HidEndOfImageReport();     // 0x06
 HidReport HidRunApplicationReport(); // 0x08
 
 // 0x05, address (4 bytes, little-endian), block size, zeros, then the data

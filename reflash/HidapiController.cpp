@@ -144,7 +144,8 @@ public:
         if (!handle_)
             return std::nullopt;
         std::vector<std::uint8_t> report(InputReportCapacity);
-        const int count = hid_read_timeout(handle_, report.data(), report.size(), static_cast<int>(timeout.count()));
+        const int count =
+            hid_read_timeout(handle_, report.data(), report.size(), static_cast<int>(timeout.count()));
         if (count <= 0)
             return std::nullopt;
         report.resize(static_cast<std::size_t>(count));

@@ -12,9 +12,9 @@
 namespace reflash {
 
 struct ModelEntry {
-    const char* name;               // model name; null ends the table
-    std::uint8_t frameAddress;      // first byte of every Modbus frame to this model
-    std::uint16_t modelIdentifier;  // the KeldaID
+    const char* name;              // model name; null ends the table
+    std::uint8_t frameAddress;     // first byte of every Modbus frame to this model
+    std::uint16_t modelIdentifier; // the KeldaID
     std::uint16_t bootloaderIdentifier;
     std::uint32_t applicationStart; // first device address of the application
     std::uint16_t blockSize;        // data bytes per write block or HID packet

@@ -29,9 +29,11 @@ std::vector<HidDeviceInfo> SimulatedHidBootloader::Enumerate() {
     return devices;
 }
 
-bool SimulatedHidBootloader::Open(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t versionNumber) {
+bool SimulatedHidBootloader::Open(std::uint16_t vendorId, std::uint16_t productId,
+                                  std::uint16_t versionNumber) {
     const HidDeviceInfo& me = settings_.identity;
-    opened_ = Present() && me.vendorId == vendorId && me.productId == productId && me.versionNumber == versionNumber;
+    opened_ = Present() && me.vendorId == vendorId && me.productId == productId &&
+              me.versionNumber == versionNumber;
     return opened_;
 }
 
@@ -108,7 +110,8 @@ void SimulatedHidBootloader::Take(std::span<const std::uint8_t> data) {
     }
 }
 
-std::optional<std::vector<std::uint8_t>> SimulatedHidBootloader::ReadInputReport(std::chrono::milliseconds timeout) {
+std::optional<std::vector<std::uint8_t>>
+SimulatedHidBootloader::ReadInputReport(std::chrono::milliseconds timeout) {
     if (!OpenedDevice())
         return std::nullopt;
     if (pending_.empty()) {

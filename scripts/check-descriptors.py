@@ -87,8 +87,16 @@ class ExpressionError(Exception):
     pass
 
 
+OPERATOR_RUN = re.compile(r"[|&!=<>+\-*/%^]{3,}")
+
+
 def tokenize(text):
     text = text.upper()
+    # Spaces are ignored, and at most two operator characters may stand next
+    # to each other: "VALUE >= -1" is malformed, "VALUE > -2" is not.
+    run = OPERATOR_RUN.search(text.replace(" ", ""))
+    if run:
+        raise ExpressionError(f"three operator characters {run.group()!r} in a row in {text!r}")
     pos, tokens = 0, []
     while pos < len(text):
         if text[pos:].strip() == "":
@@ -312,19 +320,6 @@ def statement_texts(s):
     for _, st in s[2]:
         texts += statement_texts(st)
     return texts + statement_texts(s[3])
-
-
-def statement_text_form(s):
-    if s is None or s[0] == "C":
-        return ""
-    if s[0] == "E":
-        return s[1]
-    if s[0] == "IF":
-        return f"\n IF {s[1]}\n\t THEN {statement_text_form(s[2])}\n\t ELSE {statement_text_form(s[3])}"
-    out = f"\n SWITCH {s[1]}"
-    for value, st in s[2]:
-        out += f"\n\t CASE {value} : {statement_text_form(st)}"
-    return out + f"\n\t DEFAULT: {statement_text_form(s[3])}"
 
 
 class ReadError(Exception):

@@ -134,8 +134,14 @@ def statement_element(tag, s):
 
 
 def limit(bound, low):
-    """A range limit: an int becomes VALUE >= n / VALUE <= n, text an expression."""
+    """A range limit: an int becomes VALUE >= n / VALUE <= n, text an expression.
+
+    The expression language allows at most two operator characters in a row
+    (spaces do not count), so a negative bound is written with > or <:
+    VALUE > -2000 rather than VALUE >= -1999."""
     if isinstance(bound, int):
+        if bound < 0:
+            return E(f"VALUE > {bound - 1}" if low else f"VALUE < {bound + 1}")
         return E(f"VALUE >= {bound}" if low else f"VALUE <= {bound}")
     return _stmt(bound)
 

@@ -31,6 +31,8 @@ std::optional<std::size_t> rtuRequestLength(std::span<const std::uint8_t> start)
     switch (start[1]) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 70: case 71:
         return 8;
+    case 17:
+        return 4;
     case 15: case 16:
         return start.size() < 7 ? 0 : 9 + std::size_t(start[6]);
     case 43:
@@ -52,24 +54,13 @@ std::optional<ModbusBytes> RtuRequestStream::next() {
     while (!buffer_.empty()) {
         const std::span<const std::uint8_t> held(buffer_);
         const std::optional<std::size_t> length = rtuRequestLength(held);
-        std::size_t taken = 0;
         if (length) {
             if (*length == 0 || held.size() < *length)
                 return std::nullopt;
             if (crcHolds(held.first(*length)))
-                taken = *length;
-        } else {
-            for (std::size_t n = MinimumRtuFrame; n <= held.size() && n <= MaximumRtuFrame && !taken; ++n) {
-                if (crcHolds(held.first(n)))
-                    taken = n;
-            }
-            if (!taken && held.size() < MaximumRtuFrame)
-                return std::nullopt;
-        }
-        if (taken) {
-            ModbusBytes frame(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
-            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
-            return frame;
+                return take(*length);
+        } else if (held.size() <= MaximumRtuFrame) {
+            return std::nullopt; // its end is the silence after it
         }
         buffer_.erase(buffer_.begin()); // not the start of a request: skip one byte
     }
@@ -80,14 +71,25 @@ std::optional<ModbusBytes> RtuRequestStream::nextAtSilence() {
     while (!buffer_.empty()) {
         if (std::optional<ModbusBytes> request = next())
             return request;
-        if (!buffer_.empty())
-            buffer_.erase(buffer_.begin());
+        if (buffer_.empty())
+            break;
+        // Nothing more comes: a request whose length its function code does
+        // not tell ends here.
+        if (!rtuRequestLength(buffer_) && crcHolds(buffer_))
+            return take(buffer_.size());
+        buffer_.erase(buffer_.begin());
     }
     return std::nullopt;
 }
 
+ModbusBytes RtuRequestStream::take(std::size_t count) {
+    ModbusBytes frame(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count));
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count));
+    return frame;
+}
+
 ModbusBytes answerRtuRequest(SimulatedInstrument& instrument, std::span<const std::uint8_t> request) {
-    if (request.size() < MinimumRtuFrame)
+    if (!crcHolds(request))
         return {};
     const std::uint8_t address = request[0];
     if (address != BroadcastAddress && address != instrument.modbusAddress())

@@ -33,8 +33,8 @@ std::optional<std::size_t> rtuRequestLength(std::span<const std::uint8_t> start)
 // (by function code) has arrived and its CRC holds; bytes in front of a
 // request that do not form one (noise, the tail of a broken frame) are
 // skipped one at a time. A request whose function code does not tell its
-// length is taken at the shortest prefix whose CRC holds. What is held stays
-// below a few hundred bytes whatever arrives.
+// length ends where the line goes quiet, as RTU frames do on the wire. What
+// is held stays below a few hundred bytes whatever arrives.
 class RtuRequestStream {
 public:
     void append(std::span<const std::uint8_t> bytes);
@@ -48,11 +48,13 @@ public:
     std::size_t heldBytes() const { return buffer_.size(); }
 
 private:
+    ModbusBytes take(std::size_t count);
+
     ModbusBytes buffer_;
 };
 
-// The answer frame (CRC included) to one RTU request whose CRC holds; empty
-// when the instrument stays silent.
+// The answer frame (CRC included) to one RTU request; empty when the
+// instrument stays silent (another address, a broadcast, a wrong CRC).
 ModbusBytes answerRtuRequest(SimulatedInstrument& instrument, std::span<const std::uint8_t> request);
 
 // Appends the Modbus CRC, low byte first.

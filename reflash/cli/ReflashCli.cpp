@@ -74,11 +74,12 @@ int Ports(int argc, char** argv) {
 }
 
 int Models() {
-    std::printf("model\tname\tbootloader\ttransport\tframe address\tapplication start\tblock size\taddress unit\n");
+    std::printf(
+        "model\tname\tbootloader\ttransport\tframe address\tapplication start\tblock size\taddress unit\n");
     for (const ModelEntry& row : ModelRows())
-        std::printf("%u\t%s\t%u\t%s\t%u\t0x%04X\t%u\t%u\n", row.modelIdentifier, row.name, row.bootloaderIdentifier,
-                    IsSerialModel(row.modelIdentifier) ? "serial" : "hid", row.frameAddress, row.applicationStart,
-                    row.blockSize, row.addressUnit);
+        std::printf("%u\t%s\t%u\t%s\t%u\t0x%04X\t%u\t%u\n", row.modelIdentifier, row.name,
+                    row.bootloaderIdentifier, IsSerialModel(row.modelIdentifier) ? "serial" : "hid",
+                    row.frameAddress, row.applicationStart, row.blockSize, row.addressUnit);
     return 0;
 }
 

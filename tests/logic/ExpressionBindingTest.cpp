@@ -13,7 +13,9 @@ namespace {
 
 class ExpressionBinding : public LogicTest {
 protected:
-    static qint64 Eval(const QString& text, qint64 value = 0) { return EvaluateExpression(Expression(text), value); }
+    static qint64 Eval(const QString& text, qint64 value = 0) {
+        return EvaluateExpression(Expression(text), value);
+    }
 
     static QString MessageOf(const QString& text) {
         try {

@@ -19,7 +19,9 @@ struct Failure {
     QString message;
 };
 
-void PrintTo(const Failure& f, std::ostream* os) { *os << '"' << f.text.toStdString() << '"'; }
+void PrintTo(const Failure& f, std::ostream* os) {
+    *os << '"' << f.text.toStdString() << '"';
+}
 
 QString MessageOf(const QString& text, qint64 value = 0) {
     try {
@@ -33,7 +35,9 @@ QString MessageOf(const QString& text, qint64 value = 0) {
 
 class ExpressionFailure : public LogicTest, public ::testing::WithParamInterface<Failure> {};
 
-TEST_P(ExpressionFailure, RaisesMessage) { EXPECT_EQ(MessageOf(GetParam().text), GetParam().message); }
+TEST_P(ExpressionFailure, RaisesMessage) {
+    EXPECT_EQ(MessageOf(GetParam().text), GetParam().message);
+}
 
 Failure Sub(const char* text, const char* operand, const char* container) {
     return {QString::fromUtf8(text), QStringLiteral("Sub expression <%1> in <%2> is not valid.")
@@ -41,7 +45,8 @@ Failure Sub(const char* text, const char* operand, const char* container) {
 }
 
 Failure Syntax(const char* text, const char* quoted) {
-    return {QString::fromUtf8(text), QStringLiteral("Syntax error in expression ") + QString::fromUtf8(quoted)};
+    return {QString::fromUtf8(text),
+            QStringLiteral("Syntax error in expression ") + QString::fromUtf8(quoted)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,9 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Syntax("foo", "FOO"), Syntax("(foo)", "(FOO)"), Syntax("((Foo))", "((FOO))"),
                       Syntax("()", "()"), Syntax("01", "01"), Syntax("0x10", "0X10"), Syntax("00.5", "00.5"),
                       Syntax("0E1", "0E1"), Syntax("1.2.3", "1.2.3"), Syntax("1E", "1E"), Syntax(".", "."),
-                      Syntax("1E99999", "1E99999"), Syntax("foo(1)", "FOO(1)"), Syntax("sin(1, 2)", "SIN(1,2)"),
-                      Syntax("if(1, 2)", "IF(1,2)"), Syntax("sin", "SIN"), Syntax("pi()", "PI()"),
-                      Syntax("2(3)", "2(3)"), Syntax("1, 2", "1,2"), Syntax("1 $", "1$"),
+                      Syntax("1E99999", "1E99999"), Syntax("foo(1)", "FOO(1)"),
+                      Syntax("sin(1, 2)", "SIN(1,2)"), Syntax("if(1, 2)", "IF(1,2)"), Syntax("sin", "SIN"),
+                      Syntax("pi()", "PI()"), Syntax("2(3)", "2(3)"), Syntax("1, 2", "1,2"),
+                      Syntax("1 $", "1$"),
                       // at most two operator characters stand next to each other
                       Syntax("1 +++ 2", "1+++2"), Syntax("1 <= -2", "1<=-2"), Syntax("!!!1", "!!!1")));
 
@@ -69,24 +75,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Sub("1 + foo", "FOO", "1+FOO"), Sub("foo + 1", "FOO", "FOO+1"),
                       Sub("1 + 2 + foo", "FOO", "1+2+FOO"), Sub("1 + foo + 2", "FOO", "1+FOO"),
                       Sub("foo + 1 + 2", "FOO", "FOO+1"), Sub("2 * (1 + foo)", "FOO", "1+FOO"),
-                      Sub("(foo) + 1", "(FOO)", "(FOO)+1"), Sub("-foo", "FOO", "-FOO"), Sub("!foo", "FOO", "!FOO"),
-                      Sub("1 = !foo", "FOO", "!FOO"), Sub("1 | foo", "FOO", "1|FOO"),
-                      Sub("1 & 2 < foo", "FOO", "2<FOO"), Sub("sin(foo)", "FOO", "SIN(FOO)"),
-                      Sub("1 + max(1, foo)", "FOO", "MAX(1,FOO)"), Sub("1 + 01", "01", "1+01"),
-                      Sub("1 + 0x10", "0X10", "1+0X10"), Sub("1 +", "", "1+"), Sub("* 2", "", "*2"),
-                      Sub("-", "", "-"), Sub("sin()", "", "SIN()"), Sub("1 + foo(1)", "FOO(1)", "1+FOO(1)"),
-                      Sub("1 + #", "#", "1+#"), Sub("1E-2 + foo", "FOO", "1E-2+FOO"),
-                      Sub("2 ** 3", "", "2*"), Sub("1 =< 2", "", "<2"),
+                      Sub("(foo) + 1", "(FOO)", "(FOO)+1"), Sub("-foo", "FOO", "-FOO"),
+                      Sub("!foo", "FOO", "!FOO"), Sub("1 = !foo", "FOO", "!FOO"),
+                      Sub("1 | foo", "FOO", "1|FOO"), Sub("1 & 2 < foo", "FOO", "2<FOO"),
+                      Sub("sin(foo)", "FOO", "SIN(FOO)"), Sub("1 + max(1, foo)", "FOO", "MAX(1,FOO)"),
+                      Sub("1 + 01", "01", "1+01"), Sub("1 + 0x10", "0X10", "1+0X10"), Sub("1 +", "", "1+"),
+                      Sub("* 2", "", "*2"), Sub("-", "", "-"), Sub("sin()", "", "SIN()"),
+                      Sub("1 + foo(1)", "FOO(1)", "1+FOO(1)"), Sub("1 + #", "#", "1+#"),
+                      Sub("1E-2 + foo", "FOO", "1E-2+FOO"), Sub("2 ** 3", "", "2*"), Sub("1 =< 2", "", "<2"),
                       // the first failure in reading order wins, unknown names included
                       Sub("foo + 01", "FOO", "FOO+01"), Sub("01 + foo", "01", "01+FOO"),
                       Sub("foo + bar", "FOO", "FOO+BAR")));
 
 TEST_F(ExpressionFailure, LongNames) {
     const QString longName(256, QChar('A'));
-    EXPECT_EQ(MessageOf(longName + "(1)"), "Function name in " + longName +
-                                               "(1) is too long. Maximum possible name length is 255.");
-    EXPECT_EQ(MessageOf("1 + " + longName + "(1)"), "Function name in 1+" + longName +
-                                                        "(1) is too long. Maximum possible name length is 255.");
+    EXPECT_EQ(MessageOf(longName + "(1)"),
+              "Function name in " + longName + "(1) is too long. Maximum possible name length is 255.");
+    EXPECT_EQ(MessageOf("1 + " + longName + "(1)"),
+              "Function name in 1+" + longName + "(1) is too long. Maximum possible name length is 255.");
     // A function name of 255 characters is only unknown.
     EXPECT_EQ(MessageOf(QString(255, QChar('A')) + "(1)"),
               "Syntax error in expression " + QString(255, QChar('A')) + "(1)");
@@ -114,10 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Failure{"sqrt(-1)", "Square root of a negative number in expression SQRT(-1)."},
                       Failure{"exp(100000)", "Result of expression EXP(100000) is not a finite number."},
                       Failure{"pow(-8, 0.5)", "Result of expression POW(-8,0.5) is not a finite number."},
-                      Failure{"1E4000 * 1E4000", "Result of expression 1E4000*1E4000 is not a finite number."}));
+                      Failure{"1E4000 * 1E4000",
+                              "Result of expression 1E4000*1E4000 is not a finite number."}));
 
 TEST_F(ExpressionFailure, NestingIsBounded) {
-    const auto nested = [](int depth) { return QString(depth, QChar('(')) + "1" + QString(depth, QChar(')')); };
+    const auto nested = [](int depth) {
+        return QString(depth, QChar('(')) + "1" + QString(depth, QChar(')'));
+    };
     EXPECT_EQ(EvaluateExpression(Expression(nested(256)), 0), 1);
     const QString tooDeep = nested(257);
     EXPECT_EQ(MessageOf(tooDeep),
@@ -138,7 +147,8 @@ TEST_F(ExpressionFailure, LongTexts) {
     for (int i = 1; i < 50000; ++i)
         sum += "+1";
     EXPECT_EQ(EvaluateExpression(Expression(sum), 0), 50000);
-    EXPECT_EQ(MessageOf(QString(100000, QChar('#'))), "Syntax error in expression " + QString(100000, QChar('#')));
+    EXPECT_EQ(MessageOf(QString(100000, QChar('#'))),
+              "Syntax error in expression " + QString(100000, QChar('#')));
     EXPECT_TRUE(MessageOf(sum + "+FOO").startsWith("Sub expression <FOO> in <1+1+1+"));
     EXPECT_TRUE(MessageOf(QString(100000, QChar('9'))).startsWith("Syntax error in expression 999"));
 }

@@ -15,17 +15,21 @@ namespace expression_test {
 
 inline Ptr<PhysicalRegister> Physical(const QString& uniqueIdentifier, quint16 address = 0) {
     auto reg = std::make_shared<PhysicalRegister>();
-    reg->Information = std::make_shared<PhysicalInformation>(uniqueIdentifier, QString(), QString(), QString(), address);
+    reg->Information =
+        std::make_shared<PhysicalInformation>(uniqueIdentifier, QString(), QString(), QString(), address);
     return reg;
 }
 
 inline Ptr<VirtualRegister> Virtual(const QString& uniqueIdentifier) {
     auto reg = std::make_shared<VirtualRegister>();
-    reg->Information = std::make_shared<VirtualInformation>(uniqueIdentifier, QString(), QString(), QString());
+    reg->Information =
+        std::make_shared<VirtualInformation>(uniqueIdentifier, QString(), QString(), QString());
     return reg;
 }
 
-inline Ptr<Expression> Expr(const QString& text) { return std::make_shared<Expression>(text); }
+inline Ptr<Expression> Expr(const QString& text) {
+    return std::make_shared<Expression>(text);
+}
 
 inline Device DeviceWith(std::initializer_list<Ptr<Register>> registers) {
     Device device;

@@ -1,8 +1,8 @@
 // Executing statements and conditionals, their expression texts, and the
 // constraint checks of registers.
+#include "Statements.h"
 #include "ExpressionTestDevice.h"
 #include "Registers.h"
-#include "Statements.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +11,23 @@ using namespace expression_test;
 namespace {
 
 Ptr<IfConditional> If(const QString& condition, Ptr<Statement> thenStatement, Ptr<Statement> elseStatement) {
-    return std::make_shared<IfConditional>(Expression(condition), std::move(thenStatement), std::move(elseStatement));
+    return std::make_shared<IfConditional>(Expression(condition), std::move(thenStatement),
+                                           std::move(elseStatement));
 }
 
-Ptr<SwitchConditional> Switch(const QString& selector, std::initializer_list<std::pair<QString, Ptr<Statement>>> cases,
+Ptr<SwitchConditional> Switch(const QString& selector,
+                              std::initializer_list<std::pair<QString, Ptr<Statement>>> cases,
                               Ptr<Statement> defaultCase = std::make_shared<Statement>()) {
     PtrList<Case> entries;
     for (const auto& [value, statement] : cases)
         entries.append(std::make_shared<Case>(Case{value, statement}));
-    return std::make_shared<SwitchConditional>(Expression(selector), std::move(defaultCase), std::move(entries));
+    return std::make_shared<SwitchConditional>(Expression(selector), std::move(defaultCase),
+                                               std::move(entries));
 }
 
-Ptr<Statement> None() { return std::make_shared<Statement>(); }
+Ptr<Statement> None() {
+    return std::make_shared<Statement>();
+}
 
 class Statements : public LogicTest {};
 
@@ -41,8 +46,9 @@ TEST_F(Statements, IfRunsThenOrElse) {
     EXPECT_EQ(ExecuteStatement(*If("VALUE", Expr("7"), None()), 0), 0);
     EXPECT_EQ(ExecuteStatement(*If("VALUE", Expr("7"), None()), -1), 7);
     // Nested statements receive the same VALUE.
-    const auto nested = If("VALUE > 0", If("VALUE > 100", Expr("VALUE * 2"), Switch("VALUE", {{"5", Expr("VALUE + 1")}})),
-                           Expr("VALUE - 1"));
+    const auto nested =
+        If("VALUE > 0", If("VALUE > 100", Expr("VALUE * 2"), Switch("VALUE", {{"5", Expr("VALUE + 1")}})),
+           Expr("VALUE - 1"));
     EXPECT_EQ(ExecuteStatement(*nested, 200), 400);
     EXPECT_EQ(ExecuteStatement(*nested, 5), 6);
     EXPECT_EQ(ExecuteStatement(*nested, 6), 0);
@@ -50,14 +56,15 @@ TEST_F(Statements, IfRunsThenOrElse) {
 }
 
 TEST_F(Statements, SwitchMatchesCaseValuesAsText) {
-    const auto selector = Switch("VALUE", {{"1", Expr("10")}, {"2", Expr("20")}, {"2", Expr("21")}}, Expr("99"));
+    const auto selector =
+        Switch("VALUE", {{"1", Expr("10")}, {"2", Expr("20")}, {"2", Expr("21")}}, Expr("99"));
     EXPECT_EQ(ExecuteStatement(*selector, 2), 20);
     EXPECT_EQ(ExecuteStatement(*selector, 1), 10);
     EXPECT_EQ(ExecuteStatement(*selector, 3), 99);
     EXPECT_EQ(ExecuteStatement(*Switch("VALUE", {{"1", Expr("10")}, {"2", Expr("20")}}), 3), 0);
     // The comparison is textual: 01 and +1 never match 1; -1 matches -1.
-    const auto odd = Switch("VALUE", {{"01", Expr("1")}, {"+1", Expr("2")}, {" 1", Expr("3")}, {"-1", Expr("4")}},
-                            Expr("5"));
+    const auto odd = Switch(
+        "VALUE", {{"01", Expr("1")}, {"+1", Expr("2")}, {" 1", Expr("3")}, {"-1", Expr("4")}}, Expr("5"));
     EXPECT_EQ(ExecuteStatement(*odd, 1), 5);
     EXPECT_EQ(ExecuteStatement(*odd, -1), 4);
     // The selector is rounded like any expression.
@@ -92,9 +99,10 @@ TEST_F(Statements, ExpressionTextsDepthFirst) {
     EXPECT_TRUE(ExpressionTexts(Conditional()).isEmpty());
     EXPECT_TRUE(ExpressionTexts(Ptr<Statement>()).isEmpty());
     EXPECT_EQ(ExpressionTexts(Expression("A + 1")), QStringList{"A + 1"});
-    const auto statement = If("C1", Switch("S", {{"1", Expr("CASE1")}, {"2", None()}, {"3", If("C2", Expr("T2"), None())}},
-                                           Expr("DEF")),
-                              Expr("E1"));
+    const auto statement = If(
+        "C1",
+        Switch("S", {{"1", Expr("CASE1")}, {"2", None()}, {"3", If("C2", Expr("T2"), None())}}, Expr("DEF")),
+        Expr("E1"));
     EXPECT_EQ(ExpressionTexts(*statement), (QStringList{"C1", "S", "CASE1", "C2", "T2", "DEF", "E1"}));
 }
 
@@ -175,13 +183,16 @@ TEST_F(Statements, FindRegisterByIdentifierAndAddress) {
     EXPECT_EQ(FindPhysicalRegister(10), first);
     EXPECT_EQ(FindPhysicalRegister(11), duplicate);
 
-    for (const Ptr<Register>& missing : {FindRegister("Hr_A"), FindRegister(""), FindPhysicalRegister(0),
-                                         FindPhysicalRegister(12)}) {
+    for (const Ptr<Register>& missing :
+         {FindRegister("Hr_A"), FindRegister(""), FindPhysicalRegister(0), FindPhysicalRegister(12)}) {
         ASSERT_TRUE(missing);
         EXPECT_EQ(missing->information(), nullptr);
-        EXPECT_EQ(typeid(*missing), typeid(Register));
-        EXPECT_EQ(typeid(*missing->Constraints.Access.Writable), typeid(Statement));
-        EXPECT_EQ(typeid(*missing->Constraints.Range.UpperLimit), typeid(Statement));
+        const Register& reg = *missing;
+        const Statement& writable = *reg.Constraints.Access.Writable;
+        const Statement& upperLimit = *reg.Constraints.Range.UpperLimit;
+        EXPECT_EQ(typeid(reg), typeid(Register));
+        EXPECT_EQ(typeid(writable), typeid(Statement));
+        EXPECT_EQ(typeid(upperLimit), typeid(Statement));
     }
     // Each miss makes a register of its own.
     EXPECT_NE(FindRegister("NONE"), FindRegister("NONE"));

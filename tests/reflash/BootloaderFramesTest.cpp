@@ -56,8 +56,10 @@ TEST(ModbusFrames, ModelRegisterByModel) {
 }
 
 TEST(ModbusFrames, SerialNumberIsWrittenHighHalfFirstInTwoFrames) {
-    EXPECT_EQ(WriteSerialNumberHigh(0x01, 0x12345678), (Bytes{0x01, 0x47, 0x00, 0x00, 0x12, 0x34, 0xB8, 0xB2}));
-    EXPECT_EQ(WriteSerialNumberLow(0x01, 0x12345678), (Bytes{0x01, 0x47, 0x00, 0x01, 0x56, 0x78, 0xDB, 0x87}));
+    EXPECT_EQ(WriteSerialNumberHigh(0x01, 0x12345678),
+              (Bytes{0x01, 0x47, 0x00, 0x00, 0x12, 0x34, 0xB8, 0xB2}));
+    EXPECT_EQ(WriteSerialNumberLow(0x01, 0x12345678),
+              (Bytes{0x01, 0x47, 0x00, 0x01, 0x56, 0x78, 0xDB, 0x87}));
 }
 
 TEST(ModbusFrames, LegacyBlockCarriesItsTrueLength) {
@@ -69,8 +71,10 @@ TEST(ModbusFrames, LegacyBlockCarriesItsTrueLength) {
 
 TEST(ModbusFrames, ExtendedCommandsCountTheirLengthFromTheSubCommand) {
     EXPECT_EQ(ExtendedErase(0x07), (Bytes{0x07, 0x2B, 0x80, 0x01, 0x00, 0x98, 0x5C}));
-    EXPECT_EQ(ExtendedBootloaderIdentifier(0x07, 96), (Bytes{0x07, 0x2B, 0x80, 0x03, 0x01, 0x00, 0x60, 0x3B, 0xA9}));
-    EXPECT_EQ(ExtendedFirmwareVersion(0x07, 110), (Bytes{0x07, 0x2B, 0x80, 0x03, 0x02, 0x00, 0x6E, 0x4A, 0x6D}));
+    EXPECT_EQ(ExtendedBootloaderIdentifier(0x07, 96),
+              (Bytes{0x07, 0x2B, 0x80, 0x03, 0x01, 0x00, 0x60, 0x3B, 0xA9}));
+    EXPECT_EQ(ExtendedFirmwareVersion(0x07, 110),
+              (Bytes{0x07, 0x2B, 0x80, 0x03, 0x02, 0x00, 0x6E, 0x4A, 0x6D}));
     EXPECT_EQ(ExtendedImageSize(0x07, 0x1000C),
               (Bytes{0x07, 0x2B, 0x80, 0x05, 0x03, 0x00, 0x01, 0x00, 0x0C, 0xFB, 0x33}));
     EXPECT_EQ(ExtendedFinish(0x07), (Bytes{0x07, 0x2B, 0x80, 0x01, 0x05, 0x58, 0x5F}));
@@ -98,7 +102,8 @@ TEST(ModbusFrames, ExtendedBlockOf240BytesHasLength247AndIs253BytesLong) {
 
 TEST(Replies, EchoExceptionAndChecked) {
     EXPECT_TRUE(IsEchoReply(Bytes{0x01, 0x06}));
-    EXPECT_TRUE(IsEchoReply(Bytes{0x01, 0x06, 0x04, 0x02, 0x00, 0x10, 0x00, 0x00})) << "the CRC is not looked at";
+    EXPECT_TRUE(IsEchoReply(Bytes{0x01, 0x06, 0x04, 0x02, 0x00, 0x10, 0x00, 0x00}))
+        << "the CRC is not looked at";
     EXPECT_FALSE(IsEchoReply(Bytes{0x01, 0x86, 0x02, 0xC3, 0xA1}));
     EXPECT_TRUE(IsExceptionReply(Bytes{0x01, 0x86, 0x02, 0xC3, 0xA1}));
     // One byte has no function code to look at.
@@ -159,7 +164,8 @@ TEST(IdentificationReply, TakesTheFirstFourObjectsCutTo29Characters) {
     EXPECT_EQ(identification->Revision(), "V1.10");
     EXPECT_EQ(identification->FourthText(), "7");
 
-    const std::optional<Identification> two = ParseIdentificationReply(IdentificationReply({"Kelda", "0030"}));
+    const std::optional<Identification> two =
+        ParseIdentificationReply(IdentificationReply({"Kelda", "0030"}));
     ASSERT_TRUE(two);
     EXPECT_EQ(two->objectCount, 2);
     EXPECT_EQ(two->Revision(), "");
@@ -230,9 +236,9 @@ TEST(IdentificationReply, BootloaderModeAndVersionDigits) {
 // ---- HID reports
 
 TEST(HidReports, CommandsAre64ByteReports) {
-    for (const auto& [report, command] : {std::pair{HidInfoRequest(), 0x02}, std::pair{HidEraseReport(), 0x04},
-                                          std::pair{HidEndOfImageReport(), 0x06},
-                                          std::pair{HidRunApplicationReport(), 0x08}}) {
+    for (const auto& [report, command] :
+         {std::pair{HidInfoRequest(), 0x02}, std::pair{HidEraseReport(), 0x04},
+          std::pair{HidEndOfImageReport(), 0x06}, std::pair{HidRunApplicationReport(), 0x08}}) {
         ASSERT_EQ(report.size(), 64u);
         EXPECT_EQ(report[0], command);
         EXPECT_TRUE(std::all_of(report.begin() + 1, report.end(), [](std::uint8_t b) { return b == 0; }));

@@ -157,7 +157,8 @@ TEST_F(ExchangesTest, ExtendedExchangeOutcomes) {
     const Frame erase = ExtendedErase(0x07);
     driver.script = {{WithCrc({0x07, 0x2B, 0x80, 0x01, 0x00})}, {WithCrc({0x07, 0x2B, 0x80, 0x01, 0x04})}};
     EXPECT_EQ(ExtendedExchange(driver, clock, erase, ExtendedCommandTimeoutMs), ExtendedOutcome::Done);
-    EXPECT_EQ(ExtendedExchange(driver, clock, erase, ExtendedCommandTimeoutMs), ExtendedOutcome::OtherSubCommand);
+    EXPECT_EQ(ExtendedExchange(driver, clock, erase, ExtendedCommandTimeoutMs),
+              ExtendedOutcome::OtherSubCommand);
 
     const std::uint64_t start = clock.NowMs();
     EXPECT_EQ(ExtendedExchange(driver, clock, ExtendedBlock(0x07, 0, Bytes(16, 0)), ExtendedBlockTimeoutMs),

@@ -153,7 +153,8 @@ TEST(HexLine, LinesSplitAtEveryKindOfLineEnd) {
 // ---- hex images built in the test
 
 std::string Record(std::uint8_t type, std::uint16_t address, const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8),
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(data.size()),
+                                    static_cast<std::uint8_t>(address >> 8),
                                     static_cast<std::uint8_t>(address), type};
     bytes.insert(bytes.end(), data.begin(), data.end());
     unsigned sum = 0;
@@ -170,10 +171,22 @@ std::string Record(std::uint8_t type, std::uint16_t address, const std::vector<s
 }
 
 std::vector<std::uint8_t> Header(std::uint16_t model, std::uint16_t bootloader, std::uint16_t version) {
-    return {'Z', static_cast<std::uint8_t>(model), 0x44, 0x20, 0x10, 0x08,
-            static_cast<std::uint8_t>(bootloader), static_cast<std::uint8_t>(bootloader >> 8),
-            static_cast<std::uint8_t>(version), static_cast<std::uint8_t>(version >> 8),
-            0, 0, 0, 0, 0, 0};
+    return {'Z',
+            static_cast<std::uint8_t>(model),
+            0x44,
+            0x20,
+            0x10,
+            0x08,
+            static_cast<std::uint8_t>(bootloader),
+            static_cast<std::uint8_t>(bootloader >> 8),
+            static_cast<std::uint8_t>(version),
+            static_cast<std::uint8_t>(version >> 8),
+            0,
+            0,
+            0,
+            0,
+            0,
+            0};
 }
 
 TEST(HexImageLoad, HeaderAtTheTopOfTheAddressSpaceInA32ByteRecord) {
@@ -196,7 +209,8 @@ TEST(HexImageLoad, TheLastHeaderDecides) {
 }
 
 TEST(HexImageLoad, AHeaderBelowTheTopIsNoHeader) {
-    const std::string text = Record(4, 0, {0xFF, 0xFE}) + Record(0, 0xFFF0, Header(800, 48, 102)) + Record(1, 0, {});
+    const std::string text =
+        Record(4, 0, {0xFF, 0xFE}) + Record(0, 0xFFF0, Header(800, 48, 102)) + Record(1, 0, {});
     const HexImage image = LoadHexImageFromText(text, 800);
     EXPECT_EQ(image.error, ErrorHexHeaderMissing);
     EXPECT_FALSE(image.headerFound);
@@ -232,7 +246,8 @@ TEST(HexImageLoad, SignatureChecksComeBeforeTheVersionIsTaken) {
 
 std::vector<std::uint8_t> Cbin(std::uint32_t declaredLength, const std::vector<std::uint8_t>& payload,
                                const char* bootloader = "0150", std::uint16_t version = 121) {
-    const std::uint16_t crc = FrameCrc(std::span(payload).first(std::min<std::size_t>(declaredLength, payload.size())));
+    const std::uint16_t crc =
+        FrameCrc(std::span(payload).first(std::min<std::size_t>(declaredLength, payload.size())));
     std::vector<std::uint8_t> file(12 + payload.size());
     for (int i = 0; i < 4; ++i)
         file[i] = static_cast<std::uint8_t>(declaredLength >> (24 - 8 * i));
@@ -256,7 +271,8 @@ TEST(ModbusImageLoad, OnlyTheFirstHalfMegabyteIsRead) {
     EXPECT_EQ(fits.bytesRead, ModbusImageMaxBytes);
     EXPECT_EQ(fits.Payload().size(), ModbusImageMaxBytes - 12);
 
-    EXPECT_EQ(LoadModbusImageFromBytes(Cbin(ModbusImageMaxBytes - 11, payload), 99).error, ErrorFileUnreadable);
+    EXPECT_EQ(LoadModbusImageFromBytes(Cbin(ModbusImageMaxBytes - 11, payload), 99).error,
+              ErrorFileUnreadable);
 
     // The same from a file on disk.
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "reflash_large_image.cbin";
@@ -294,7 +310,8 @@ struct CliResult {
 
 CliResult RunCli(const std::string& arguments) {
     CliResult result;
-    FILE* pipe = popen((std::string(VANTREL_OUTPUT_DIR "/reflash-cli ") + arguments + " 2>/dev/null").c_str(), "r");
+    FILE* pipe =
+        popen((std::string(VANTREL_OUTPUT_DIR "/reflash-cli ") + arguments + " 2>/dev/null").c_str(), "r");
     if (!pipe)
         return result;
     char buffer[256];
@@ -323,12 +340,14 @@ TEST(ReflashCli, CheckPrintsTheLoadersVerdict) {
 
 TEST(ReflashCli, SampleFirmwaresLoadForTheirModels) {
     const std::pair<const char*, const char*> samples[] = {
-        {"KM-800_v102.hex", "KM-800"}, {"KD-269_v201.hex", "KD-269"},
-        {"KP-199_v121.cbin", "KP-199"}, {"KW-512_v110.cbin", "KW-512"},
+        {"KM-800_v102.hex", "KM-800"},
+        {"KD-269_v201.hex", "KD-269"},
+        {"KP-199_v121.cbin", "KP-199"},
+        {"KW-512_v110.cbin", "KW-512"},
     };
     for (const auto& [file, model] : samples) {
-        const CliResult run =
-            RunCli(std::string("check ") + VANTREL_DATA_SOURCE_DIR "/firmwares/" + file + " --model " + model);
+        const CliResult run = RunCli(std::string("check ") + VANTREL_DATA_SOURCE_DIR "/firmwares/" + file +
+                                     " --model " + model);
         EXPECT_EQ(run.exitCode, 0) << file << "\n" << run.out;
     }
 }

@@ -37,7 +37,8 @@ TEST(ModelTable, EveryRowIsUsable) {
         // A name inside another would make the longer one unreachable by name.
         for (const ModelEntry& other : ModelRows()) {
             if (&other != &row) {
-                EXPECT_EQ(std::string(other.name).find(row.name), std::string::npos) << row.name << " in " << other.name;
+                EXPECT_EQ(std::string(other.name).find(row.name), std::string::npos)
+                    << row.name << " in " << other.name;
             }
         }
     }
@@ -64,9 +65,9 @@ TEST(ModelTable, ModelFromNameFindsTheNameInsideATextByteExactly) {
 
 TEST(ModelTable, ModelFromBootloaderTakesTheFixedPairsFirst) {
     const std::pair<std::uint16_t, std::uint16_t> cases[] = {
-        {4, 69}, {9, 69}, {8, 65}, {17, 65}, {24, 2}, {39, 2}, {32, 17}, {40, 17}, {35, 68}, {52, 68},
-        {336, 99}, {352, 100}, {80, 512}, {128, 544}, {33, 129}, {64, 144}, {16, 48}, {48, 800},
-        {0, 0}, {9999, 0},
+        {4, 69},   {9, 69},   {8, 65},  {17, 65},  {24, 2},    {39, 2},   {32, 17},
+        {40, 17},  {35, 68},  {52, 68}, {336, 99}, {352, 100}, {80, 512}, {128, 544},
+        {33, 129}, {64, 144}, {16, 48}, {48, 800}, {0, 0},     {9999, 0},
     };
     for (const auto& [bootloader, model] : cases)
         EXPECT_EQ(ModelFromBootloader(bootloader), model) << bootloader;
@@ -95,11 +96,10 @@ struct VersionRuleCase {
 
 TEST(ModelTable, ExpectedBootloaderFollowsTheVersionRules) {
     const VersionRuleCase cases[] = {
-        {2, 300, 24, 24},    {2, 301, 39, 39},    {17, 300, 32, 32},  {17, 301, 40, 40},
-        {65, 112, 8, 8},     {65, 113, 17, 17},   {65, 114, 8, 17},   {68, 209, 35, 35},
-        {68, 210, 52, 52},   {69, 200, 4, 4},     {69, 201, 9, 9},    {70, 201, 4, 9},
-        {70, 200, 4, 4},     {85, 250, 4, 9},     {112, 100, 3, 3},   {112, 101, 21, 3},
-        {99, 500, 336, 336}, {800, 0, 48, 48},
+        {2, 300, 24, 24},  {2, 301, 39, 39},    {17, 300, 32, 32}, {17, 301, 40, 40}, {65, 112, 8, 8},
+        {65, 113, 17, 17}, {65, 114, 8, 17},    {68, 209, 35, 35}, {68, 210, 52, 52}, {69, 200, 4, 4},
+        {69, 201, 9, 9},   {70, 201, 4, 9},     {70, 200, 4, 4},   {85, 250, 4, 9},   {112, 100, 3, 3},
+        {112, 101, 21, 3}, {99, 500, 336, 336}, {800, 0, 48, 48},
     };
     for (const VersionRuleCase& c : cases) {
         EXPECT_EQ(ExpectedBootloader(c.model, c.version), c.byModel) << c.model << " v" << c.version;

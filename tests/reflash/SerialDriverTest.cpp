@@ -157,7 +157,8 @@ TEST_F(SerialDriverTest, RegisterCommandsAwaitTheirEcho) {
     });
     ASSERT_TRUE(driver.Open());
     EXPECT_TRUE(WriteRegister(driver, DefaultClock(), 0x01, RegisterLayout::Single, 0x06, 1026, 2, 3, true));
-    EXPECT_TRUE(WriteRegister(driver, DefaultClock(), 0x01, RegisterLayout::Multiple, 0x10, 1026, 16, 1, true));
+    EXPECT_TRUE(
+        WriteRegister(driver, DefaultClock(), 0x01, RegisterLayout::Multiple, 0x10, 1026, 16, 1, true));
     EXPECT_EQ(ReadRegister(driver, DefaultClock(), 0x01, 1026), 2);
     const std::vector<Bytes> requests = instrument.requests();
     ASSERT_EQ(requests.size(), 3u);

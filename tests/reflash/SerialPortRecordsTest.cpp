@@ -1,7 +1,7 @@
 // The library's view of the serial ports: numbers, the Bluetooth and
 // only-openable filters, and the 511-byte entries handed to the host.
-#include "PtyInstrument.h"
 #include "SerialPortRecords.h"
+#include "PtyInstrument.h"
 
 #include <SerialPort.h>
 

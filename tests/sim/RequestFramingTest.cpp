@@ -47,11 +47,15 @@ TEST(RtuRequestStream, LengthsByFunctionCode) {
     RtuRequestStream stream;
     const ModbusBytes multiple = withCrc(hexBytes("01 10 00 10 00 02 04 00 C8 FF F9"));
     const ModbusBytes identification = hexBytes("01 2B 0E 01 00 70 77");
-    const ModbusBytes unknown = withCrc(hexBytes("01 11"));
-    for (const ModbusBytes* frame : {&multiple, &identification, &unknown})
+    const ModbusBytes serverId = withCrc(hexBytes("01 11"));
+    const ModbusBytes unknown = withCrc(hexBytes("01 41 05 00"));
+    for (const ModbusBytes* frame : {&multiple, &identification, &serverId, &unknown})
         stream.append(*frame);
     EXPECT_EQ(framesOf(stream),
-              (std::vector<std::string>{hexText(multiple), hexText(identification), hexText(unknown)}));
+              (std::vector<std::string>{hexText(multiple), hexText(identification), hexText(serverId)}));
+    // A function code that does not tell its length: the frame ends where the line goes quiet.
+    EXPECT_EQ(stream.nextAtSilence(), unknown);
+    EXPECT_FALSE(stream.holdsPartial());
 }
 
 TEST(RtuRequestStream, GarbageIsHeldBoundedAndNeverTakenForARequest) {
@@ -70,7 +74,7 @@ TEST(RtuRequestStream, GarbageIsHeldBoundedAndNeverTakenForARequest) {
         EXPECT_LE(stream.heldBytes(), 300u);
     }
     // A chance CRC match now and then is possible; a stream of them is not.
-    EXPECT_LT(frames, 10u);
+    EXPECT_LT(frames, 3u);
     while (stream.nextAtSilence()) {
     }
     EXPECT_FALSE(stream.holdsPartial());

@@ -295,7 +295,7 @@ TEST_F(SimulatorWithMbpoll, ReadsAndWritesOverModbusTcp) {
     for (const char* line : {"[0]: \t120", "[1]: \t131", "[2]: \t20"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 
-    run = mbpoll({"-m", "tcp", "-p", port, "-a", "1", "-t", "4", "-0", "-r", "16", "-1", "127.0.0.1", "--", "-42"});
+    run = mbpoll({"-m", "tcp", "-p", port, "-a", "1", "-t", "4", "-0", "-r", "16", "-1", "127.0.0.1", "65494"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(sim.nextLine(), "write 16=-42");
     EXPECT_TRUE(sim.terminate());
