@@ -470,6 +470,9 @@ bool IsExpressionName(QStringView name) {
     return std::all_of(name.begin(), name.end(), [](QChar c) { return isNameCharacter(c.unicode()); });
 }
 
+// A syntax error quotes the whole text (brackets around it included); a
+// failed operand quotes itself as split off (brackets included) and the
+// sub-expression that was split.
 QString FailureMessage(const CompiledExpression& expression, const FailureContext& context) {
     if (context.top)
         return QStringLiteral("Syntax error in expression ") + expression.source;

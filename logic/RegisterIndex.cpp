@@ -11,7 +11,9 @@ bool sameList(const PtrList<Register>& a, const PtrList<Register>& b) {
     return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
 }
 
-// Why a register identifier cannot name a variable; empty when it can.
+// Why a register identifier cannot name a variable; empty when it can. The
+// message quotes the name as it is bound, that is upper-cased; the length
+// is checked first.
 QString bindingFailure(const QString& name) {
     if (name.size() > MaxExpressionNameLength)
         return name + QStringLiteral(" is too long. Maximum variable or function name length is ") +

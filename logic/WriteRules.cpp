@@ -39,6 +39,10 @@ bool RunBeforeWriteRule(const BeforeWriteRule& rule) {
     return true;
 }
 
+bool RunBeforeWriteRule(const Ptr<BeforeWriteRule>& rule) {
+    return !rule || RunBeforeWriteRule(*rule);
+}
+
 bool RunAfterWriteRule(const AfterWriteRule& rule) {
     if (const auto* list = dynamic_cast<const RegistersList*>(&rule)) {
         for (const QString& uniqueIdentifier : list->Registers)
@@ -47,6 +51,10 @@ bool RunAfterWriteRule(const AfterWriteRule& rule) {
         forgetAddressInterval(*interval);
     }
     return true;
+}
+
+bool RunAfterWriteRule(const Ptr<AfterWriteRule>& rule) {
+    return !rule || RunAfterWriteRule(*rule);
 }
 
 QStringList RegisterExpressionTexts(const QString& uniqueIdentifier) {

@@ -17,12 +17,15 @@
 // A RequestUserConfirmation asks the user (ConfirmationHook.h) with its
 // translated Message; the answer is its result. Every other rule answers yes.
 bool RunBeforeWriteRule(const BeforeWriteRule& rule);
+// A missing rule answers yes.
+bool RunBeforeWriteRule(const Ptr<BeforeWriteRule>& rule);
 
 // A RegistersList marks every named register unknown (names of no register
 // still get an entry); an AddressInterval marks the physical registers at
 // its addresses unknown, passing over addresses without a register. Always
 // answers yes.
 bool RunAfterWriteRule(const AfterWriteRule& rule);
+bool RunAfterWriteRule(const Ptr<AfterWriteRule>& rule);
 
 // The expression texts of the register: its Writable, Displayable,
 // LowerLimit, UpperLimit, TransformationFormulae and ReverseFormulae

@@ -11,15 +11,73 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 #include <cstring>
 #include <new>
 
 namespace {
 
-// The first register read so far in the current file for each
-// UniqueIdentifier: what a search of that list in reading order finds.
-QHash<QString, Ptr<Register>>& registersReadSoFar() {
-    static QHash<QString, Ptr<Register>> registers;
+// The registers read so far in the current file, in reading order, with an
+// index that finds the first register of a UniqueIdentifier as a search of
+// the list from its start would. An open-addressing table of list positions
+// that keeps its size from file to file: every register of every file passes
+// through it.
+class RegistersReadSoFar {
+public:
+    void remember(const Ptr<Register>& reg) {
+        if ((registers_.size() + 1) * 2 > slots_.size())
+            grow();
+        const int position = static_cast<int>(registers_.size());
+        registers_.push_back(reg);
+        int& slot = slots_[slotFor(identifierOf(*reg))];
+        if (slot < 0) // the first register of a name stays the one found
+            slot = position;
+    }
+
+    Ptr<Register> find(QStringView uniqueIdentifier) const {
+        if (slots_.empty())
+            return nullptr;
+        const int position = slots_[slotFor(uniqueIdentifier)];
+        return position < 0 ? nullptr : registers_[static_cast<std::size_t>(position)];
+    }
+
+    void forget() {
+        registers_.clear();
+        std::fill(slots_.begin(), slots_.end(), -1);
+    }
+
+private:
+    static QStringView identifierOf(const Register& reg) {
+        const RegisterInformation* information = reg.information();
+        return information ? QStringView(information->UniqueIdentifier) : QStringView();
+    }
+
+    // The slot holding this name, or the empty slot where it would go.
+    std::size_t slotFor(QStringView uniqueIdentifier) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = qHash(uniqueIdentifier) & mask;; slot = (slot + 1) & mask) {
+            const int position = slots_[slot];
+            if (position < 0 || identifierOf(*registers_[static_cast<std::size_t>(position)]) == uniqueIdentifier)
+                return slot;
+        }
+    }
+
+    void grow() {
+        const std::vector<int> previous = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(256, previous.size() * 2), -1);
+        for (const int position : previous)
+            if (position >= 0)
+                slots_[slotFor(identifierOf(*registers_[static_cast<std::size_t>(position)]))] = position;
+    }
+
+    std::vector<Ptr<Register>> registers_;
+    std::vector<int> slots_; // positions in registers_, -1 for empty; a power of two long
+};
+
+RegistersReadSoFar& registersReadSoFar() {
+    static RegistersReadSoFar registers;
     return registers;
 }
 
@@ -50,19 +108,13 @@ Device readLoadedDescription(const pugi::xml_document& document, QString* failur
 
 } // namespace
 
-void rememberReadRegister(const Ptr<Register>& reg) {
-    QHash<QString, Ptr<Register>>& registers = registersReadSoFar();
-    const QString uniqueIdentifier = uniqueIdentifierOf(*reg);
-    if (!registers.contains(uniqueIdentifier)) // the first of each name is the one found
-        registers.insert(uniqueIdentifier, reg);
-}
+void rememberReadRegister(const Ptr<Register>& reg) { registersReadSoFar().remember(reg); }
 
-void forgetReadRegisters() { registersReadSoFar().clear(); }
+void forgetReadRegisters() { registersReadSoFar().forget(); }
 
 Ptr<Register> findReadRegister(const QString& uniqueIdentifier) {
-    const auto found = registersReadSoFar().constFind(uniqueIdentifier);
-    if (found != registersReadSoFar().cend())
-        return found.value();
+    if (Ptr<Register> found = registersReadSoFar().find(uniqueIdentifier))
+        return found;
     return std::make_shared<Register>();
 }
 

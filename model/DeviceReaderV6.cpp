@@ -32,9 +32,9 @@ private:
     void readRegisters(const DescriptionNode& registers, DeviceRegisters& result) const;
     Ptr<Register> readPhysicalRegister(const DescriptionNode& entry) const;
     Ptr<Register> readVirtualRegister(const DescriptionNode& entry) const;
-    SpecialDependency readSpecialDependency(const DescriptionNode& entry, Ptr<Register>& base) const;
-    Constraints readConstraints(const DescriptionNode& entry, const Register* base) const;
-    VisualFormatting readVisualFormatting(const DescriptionNode& entry, const Register* base) const;
+    SpecialDependency readSpecialDependency(const DescriptionNode& element, Ptr<Register>& base) const;
+    Constraints readConstraints(const DescriptionNode& element, const Register* base) const;
+    VisualFormatting readVisualFormatting(const DescriptionNode& element, const Register* base) const;
 
     CurrentFormatDialect dialect_;
 };
@@ -86,10 +86,8 @@ Ptr<Statement> readStatement(const DescriptionNode& element, int depth) {
 Ptr<Statement> readStatement(const DescriptionNode& element) { return readStatement(element, 1); }
 
 // An optional statement element with a default expression when it is absent.
-Ptr<Statement> readStatementOr(const DescriptionNode& parent, const char* name, const QString& defaultExpression) {
-    if (const std::optional<DescriptionNode> element = parent.optional(name))
-        return readStatement(*element);
-    return expressionOf(defaultExpression);
+Ptr<Statement> readStatementOr(const DescriptionNode& element, const QString& defaultExpression) {
+    return element.exists() ? readStatement(element) : expressionOf(defaultExpression);
 }
 
 // ---------------------------------------------------------------------------
@@ -120,64 +118,61 @@ Ptr<BeforeWriteRule> readBeforeWriteRule(const DescriptionNode& beforeWriteRules
 // ---------------------------------------------------------------------------
 // Registers
 
-// Reads BaseRegister and the rules. `base` becomes the base register (a new
-// plain Register when the named one has not been read), or null when none is
-// named.
-SpecialDependency CurrentFormatReader::readSpecialDependency(const DescriptionNode& entry, Ptr<Register>& base) const {
+// Reads BaseRegister and the rules from an optional "SpecialDependency".
+// `base` becomes the base register (a new plain Register when the named one
+// has not been read), or null when none is named.
+SpecialDependency CurrentFormatReader::readSpecialDependency(const DescriptionNode& element, Ptr<Register>& base) const {
     base = nullptr;
-    const std::optional<DescriptionNode> element = entry.optional("SpecialDependency");
-    if (!element || !element->hasChildNodes())
+    if (!element.hasChildNodes())
         return SpecialDependency{};
-    QString baseRegister;
-    if (const std::optional<DescriptionNode> baseElement = element->optional("BaseRegister"))
-        baseRegister = baseElement->childText("UniqueIdentifier");
+    const auto [baseElement, afterElement, beforeElement] =
+        element.containers({"BaseRegister", "AfterWriteRules", "BeforeWriteRules"});
+    QString baseRegister = baseElement.childText("UniqueIdentifier");
     if (!baseRegister.isEmpty())
         base = findReadRegister(baseRegister);
 
     Ptr<AfterWriteRule> after;
-    if (const std::optional<DescriptionNode> afterElement = element->optional("AfterWriteRules"))
-        after = readAfterWriteRule(*afterElement);
+    if (afterElement.exists())
+        after = readAfterWriteRule(afterElement);
     else if (base)
         after = base->SpecialDependency.AfterWriteRules;
     else
         after = std::make_shared<AfterWriteRule>();
 
-    Ptr<BeforeWriteRule> before;
     // Version 5 has no before-write rules: never read, never inherited.
-    const std::optional<DescriptionNode> beforeElement =
-        dialect_.readsBeforeWriteRules ? element->optional("BeforeWriteRules") : std::nullopt;
-    if (beforeElement)
-        before = readBeforeWriteRule(*beforeElement);
-    else if (base && dialect_.readsBeforeWriteRules)
+    Ptr<BeforeWriteRule> before;
+    if (dialect_.readsBeforeWriteRules && beforeElement.exists())
+        before = readBeforeWriteRule(beforeElement);
+    else if (dialect_.readsBeforeWriteRules && base)
         before = base->SpecialDependency.BeforeWriteRules;
     else
         before = std::make_shared<BeforeWriteRule>();
     return SpecialDependency{std::move(baseRegister), std::move(before), std::move(after)};
 }
 
-Constraints CurrentFormatReader::readConstraints(const DescriptionNode& entry, const Register* base) const {
-    const std::optional<DescriptionNode> element = entry.optional("Constraints");
-    if (!element)
+Constraints CurrentFormatReader::readConstraints(const DescriptionNode& element, const Register* base) const {
+    if (!element.exists())
         return base ? base->Constraints : Constraints{defaultAccess(), defaultRange()};
+    const auto [accessElement, rangeElement] = element.containers({"Access", "Range"});
 
     // (The elements of a braced list are read in order, left to right.)
     const auto readAccess = [&]() -> Access {
-        const std::optional<DescriptionNode> access = element->optional("Access");
-        if (!access)
+        if (!accessElement.exists())
             return base ? base->Constraints.Access : defaultAccess();
         // The defaults of a present "Access" never come from the base register.
-        return Access{readStatementOr(*access, "Writable", trueText),
-                      readStatementOr(*access, "Displayable", trueText),
-                      readStatementOr(*access, "Dynamic", falseText)};
+        const auto [writable, displayable, dynamic] =
+            accessElement.containers({"Writable", "Displayable", "Dynamic"});
+        return Access{readStatementOr(writable, trueText), readStatementOr(displayable, trueText),
+                      readStatementOr(dynamic, falseText)};
     };
     const auto readRange = [&]() -> Range {
-        const std::optional<DescriptionNode> range = element->optional("Range");
-        if (!range)
+        if (!rangeElement.exists())
             return base ? base->Constraints.Range : defaultRange();
         // Without children both limits are empty statements.
-        if (!range->hasChildNodes())
+        if (!rangeElement.hasChildNodes())
             return Range{emptyStatement(), emptyStatement()};
-        return Range{readStatement(range->container("LowerLimit")), readStatement(range->container("UpperLimit"))};
+        const auto [lower, upper] = rangeElement.containers({"LowerLimit", "UpperLimit"});
+        return Range{readStatement(lower), readStatement(upper)};
     };
     return Constraints{readAccess(), readRange()};
 }
@@ -199,77 +194,84 @@ Ptr<ComplexRepresentation> readComplexRepresentation(const DescriptionNode& elem
     return std::make_shared<ComplexRepresentation>();
 }
 
-VisualFormatting CurrentFormatReader::readVisualFormatting(const DescriptionNode& entry, const Register* base) const {
-    const std::optional<DescriptionNode> element = entry.optional("VisualFormatting");
-    if (!element)
+VisualFormatting CurrentFormatReader::readVisualFormatting(const DescriptionNode& element,
+                                                           const Register* base) const {
+    if (!element.exists())
         return base ? base->VisualFormatting : VisualFormatting{};
+    const auto [transformationElement, conversionElement, representationElement, affixElement] =
+        element.containers({"ValueTransformation", "TypeConversion", "ComplexRepresentation", "AffixAppend"});
 
     // Every part left out comes from the base register when one is named.
     const auto readTransformation = [&]() -> ValueTransformation {
-        const std::optional<DescriptionNode> part = element->optional("ValueTransformation");
-        if (!part)
+        if (!transformationElement.exists())
             return base ? base->VisualFormatting.ValueTransformation
                         : ValueTransformation{emptyStatement(), emptyStatement()};
-        return ValueTransformation{readStatement(part->container("TransformationFormulae")),
-                                   readStatement(part->container("ReverseFormulae"))};
+        const auto [forward, reverse] =
+            transformationElement.containers({"TransformationFormulae", "ReverseFormulae"});
+        return ValueTransformation{readStatement(forward), readStatement(reverse)};
     };
     ValueTransformation transformation = readTransformation();
     TypeConversion conversion;
-    if (const std::optional<DescriptionNode> part = element->optional("TypeConversion")) {
+    if (conversionElement.exists()) {
         // A "SourceType" in the file is not read: the source is always "int".
-        conversion = TypeConversion{QStringLiteral("int"), part->childText("TargetType")};
+        conversion = TypeConversion{QStringLiteral("int"), conversionElement.childText("TargetType")};
     } else if (base) {
         conversion = base->VisualFormatting.TypeConversion;
     }
     Ptr<ComplexRepresentation> representation;
-    if (const std::optional<DescriptionNode> part = element->optional("ComplexRepresentation"))
-        representation = readComplexRepresentation(*part);
+    if (representationElement.exists())
+        representation = readComplexRepresentation(representationElement);
     else
         representation = base ? base->VisualFormatting.ComplexRepresentation : std::make_shared<ComplexRepresentation>();
     AffixAppend affix;
-    if (const std::optional<DescriptionNode> part = element->optional("AffixAppend"))
-        affix = AffixAppend{part->childText("Prefix"), part->childText("Suffix")};
-    else if (base)
+    if (affixElement.exists()) {
+        const auto [prefix, suffix] = affixElement.containers({"Prefix", "Suffix"});
+        affix = AffixAppend{prefix.text(), suffix.text()};
+    } else if (base) {
         affix = base->VisualFormatting.AffixAppend;
+    }
     return VisualFormatting{std::move(conversion), std::move(transformation), std::move(representation),
                             std::move(affix)};
 }
 
 Ptr<Register> CurrentFormatReader::readPhysicalRegister(const DescriptionNode& entry) const {
-    const DescriptionNode element = entry.container("PhysicalInformation");
-    QString uniqueIdentifier = element.childText("UniqueIdentifier");
-    const quint16 address = toField16(element.integer("Address"));
-    auto information =
-        std::make_shared<PhysicalInformation>(std::move(uniqueIdentifier), element.childText("Mnemonic"),
-                                              element.childText("ExpandedName"), element.childText("Description"), address);
+    const auto [informationElement, dependencyElement, constraintsElement, formattingElement] =
+        entry.containers({"PhysicalInformation", "SpecialDependency", "Constraints", "VisualFormatting"});
+    const auto [uniqueIdentifier, address, mnemonic, expandedName, description] = informationElement.containers(
+        {"UniqueIdentifier", "Address", "Mnemonic", "ExpandedName", "Description"});
+    QString uniqueIdentifierText = uniqueIdentifier.text();
+    const quint16 addressValue = toField16(address.elementInteger());
+    auto information = std::make_shared<PhysicalInformation>(std::move(uniqueIdentifierText), mnemonic.text(),
+                                                             expandedName.text(), description.text(), addressValue);
 
     Ptr<Register> base;
-    SpecialDependency dependency = readSpecialDependency(entry, base);
-    Constraints constraints = readConstraints(entry, base.get());
-    VisualFormatting formatting = readVisualFormatting(entry, base.get());
+    SpecialDependency dependency = readSpecialDependency(dependencyElement, base);
+    Constraints constraints = readConstraints(constraintsElement, base.get());
+    VisualFormatting formatting = readVisualFormatting(formattingElement, base.get());
     return std::make_shared<PhysicalRegister>(std::move(dependency), std::move(constraints), std::move(formatting),
                                               std::move(information));
 }
 
 Ptr<Register> CurrentFormatReader::readVirtualRegister(const DescriptionNode& entry) const {
-    const DescriptionNode element = entry.container("VirtualInformation");
-    QString uniqueIdentifier = element.childText("UniqueIdentifier");
-    auto information =
-        std::make_shared<VirtualInformation>(std::move(uniqueIdentifier), element.childText("Mnemonic"),
-                                             element.childText("ExpandedName"), element.childText("Description"));
+    const auto [informationElement, dependencyElement, constraintsElement, compositionElement, formattingElement] =
+        entry.containers({"VirtualInformation", "SpecialDependency", "Constraints", "Composition", "VisualFormatting"});
+    const auto [uniqueIdentifier, mnemonic, expandedName, description] =
+        informationElement.containers({"UniqueIdentifier", "Mnemonic", "ExpandedName", "Description"});
+    auto information = std::make_shared<VirtualInformation>(uniqueIdentifier.text(), mnemonic.text(),
+                                                            expandedName.text(), description.text());
 
     Ptr<Register> base;
-    SpecialDependency dependency = readSpecialDependency(entry, base);
-    Constraints constraints = readConstraints(entry, base.get());
+    SpecialDependency dependency = readSpecialDependency(dependencyElement, base);
+    Constraints constraints = readConstraints(constraintsElement, base.get());
     PtrList<Concatenation> composition;
-    if (const std::optional<DescriptionNode> compositionElement = entry.optional("Composition")) {
-        compositionElement->container("Concatenation").forEachEntry([&](const DescriptionNode& part, int) {
+    if (compositionElement.exists()) {
+        compositionElement.container("Concatenation").forEachEntry([&](const DescriptionNode& part, int) {
             composition.append(std::make_shared<Concatenation>(Concatenation{part.elementText()}));
         });
     } else if (const auto* virtualBase = dynamic_cast<const VirtualRegister*>(base.get())) {
         composition = virtualBase->Composition;
     }
-    VisualFormatting formatting = readVisualFormatting(entry, base.get());
+    VisualFormatting formatting = readVisualFormatting(formattingElement, base.get());
     return std::make_shared<VirtualRegister>(std::move(dependency), std::move(constraints), std::move(formatting),
                                              std::move(information), std::move(composition));
 }

@@ -116,10 +116,11 @@ bool DescriptionNode::nameIsIgnoringCase(const char* name) const {
     return node_.type() == pugi::node_element && equalsIgnoringCase(node_.name(), name);
 }
 
-DescriptionNode DescriptionNode::missingChild(const char* step) const {
-    if (exists())
-        return DescriptionNode(node_, std::string(step));
-    return DescriptionNode(anchor_, missingPath_ + '/' + step);
+DescriptionNode DescriptionNode::missingChild(const char* name) const {
+    if (exists() || !missingName_)
+        return DescriptionNode(node_, std::string(), name);
+    std::string steps = missingSteps_.empty() ? std::string(missingName_) : missingSteps_ + '/' + missingName_;
+    return DescriptionNode(anchor_, std::move(steps), name);
 }
 
 DescriptionNode DescriptionNode::container(const char* name) const {
@@ -220,9 +221,14 @@ qint32 DescriptionNode::versionAttribute() const {
 QString DescriptionNode::path() const {
     if (exists())
         return pathOf(node_);
-    const QString missing = QString::fromUtf8(missingPath_.data(), static_cast<qsizetype>(missingPath_.size()));
-    const QString anchorPath = pathOf(anchor_);
-    return anchorPath.isEmpty() ? missing : anchorPath + QLatin1Char('/') + missing;
+    QStringList steps;
+    if (const QString anchorPath = pathOf(anchor_); !anchorPath.isEmpty())
+        steps.append(anchorPath);
+    if (!missingSteps_.empty())
+        steps.append(QString::fromUtf8(missingSteps_.data(), static_cast<qsizetype>(missingSteps_.size())));
+    if (missingName_)
+        steps.append(QString::fromUtf8(missingName_));
+    return steps.join(QLatin1Char('/'));
 }
 
 void DescriptionNode::fail(const QString& reason) const { throw DescriptionReadError(path(), reason); }

@@ -29,6 +29,8 @@
 
 #include <pugixml.hpp>
 
+#include <array>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -68,6 +70,8 @@ inline quint16 toField16(qint32 value) { return static_cast<quint16>(value); }
 class DescriptionNode {
 public:
     explicit DescriptionNode(pugi::xml_node node) : node_(node) {}
+    // No place at all (an empty path).
+    DescriptionNode() = default;
 
     bool exists() const { return !node_.empty(); }
     bool hasChildNodes() const { return !node_.first_child().empty(); }
@@ -77,7 +81,11 @@ public:
     bool nameIsIgnoringCase(const char* name) const;
 
     // container: the named child element, entered whether or not it exists.
+    // Names are string literals: a missing place keeps the pointer.
     DescriptionNode container(const char* name) const;
+    // The containers of several names found in one pass over the children
+    // (the first element of each name, as container() finds it).
+    template <std::size_t N> std::array<DescriptionNode, N> containers(const char* const (&names)[N]) const;
     // optional: the named child element, or nothing when it is missing.
     std::optional<DescriptionNode> optional(const char* name) const;
     // The first child node (see above which nodes count), possibly missing.
@@ -115,13 +123,33 @@ public:
     std::string_view ownText(std::string& buffer) const;
 
 private:
-    DescriptionNode(pugi::xml_node anchor, std::string missingPath)
-        : anchor_(anchor), missingPath_(std::move(missingPath)) {}
-    DescriptionNode missingChild(const char* step) const;
+    DescriptionNode(pugi::xml_node anchor, std::string missingSteps, const char* missingName)
+        : anchor_(anchor), missingSteps_(std::move(missingSteps)), missingName_(missingName) {}
+    DescriptionNode missingChild(const char* name) const;
     qint32 ownInteger() const;
 
     pugi::xml_node node_;
-    // For a missing place: the nearest existing ancestor and the steps from it.
+    // For a missing place: the nearest existing ancestor, the missing steps
+    // below it other than the last (rarely any), and the last step's name.
     pugi::xml_node anchor_;
-    std::string missingPath_;
+    std::string missingSteps_;
+    const char* missingName_ = nullptr;
 };
+
+template <std::size_t N>
+std::array<DescriptionNode, N> DescriptionNode::containers(const char* const (&names)[N]) const {
+    std::array<pugi::xml_node, N> found{};
+    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+        const char* childName = child.name(); // empty for a text node
+        for (std::size_t i = 0; i < N; ++i) {
+            if (!found[i] && std::strcmp(childName, names[i]) == 0) {
+                found[i] = child;
+                break;
+            }
+        }
+    }
+    std::array<DescriptionNode, N> result;
+    for (std::size_t i = 0; i < N; ++i)
+        result[i] = found[i] ? DescriptionNode(found[i]) : missingChild(names[i]);
+    return result;
+}

@@ -16,16 +16,20 @@ enum class Framing {
     ModbusTcp,  // Modbus TCP (MBAP header)
 };
 
-inline bool isRtuFraming(Framing framing) { return framing != Framing::ModbusTcp; }
-inline bool isTcpFraming(Framing framing) { return framing != Framing::Rtu; }
+inline bool isRtuFraming(Framing framing) {
+    return framing != Framing::ModbusTcp;
+}
+inline bool isTcpFraming(Framing framing) {
+    return framing != Framing::Rtu;
+}
 
 struct FaultSettings {
-    bool echo = false;               // RTU framings: send each request back before its answer
-    std::size_t noiseBytes = 0;      // bytes of noise in front of each answer
-    unsigned dropEvery = 0;          // every Nth answer is not sent (0: none)
-    unsigned corruptCrcEvery = 0;    // RTU framings: every Nth answer gets a wrong CRC (0: none)
+    bool echo = false;                  // RTU framings: send each request back before its answer
+    std::size_t noiseBytes = 0;         // bytes of noise in front of each answer
+    unsigned dropEvery = 0;             // every Nth answer is not sent (0: none)
+    unsigned corruptCrcEvery = 0;       // RTU framings: every Nth answer gets a wrong CRC (0: none)
     std::chrono::milliseconds delay{0}; // wait before each answer
-    bool closeMidAnswer = false;     // TCP framings: send half of each answer, then close
+    bool closeMidAnswer = false;        // TCP framings: send half of each answer, then close
 };
 
 // What to send for one request.
@@ -44,7 +48,8 @@ public:
     // answer (empty when the instrument stays silent) with the faults due.
     // Answers are counted across all connections; the Nth answer is the one
     // dropped or corrupted.
-    OutgoingBytes shape(Framing framing, std::span<const std::uint8_t> request, std::vector<std::uint8_t> answer);
+    OutgoingBytes shape(Framing framing, std::span<const std::uint8_t> request,
+                        std::vector<std::uint8_t> answer);
 
 private:
     FaultSettings settings_;

@@ -5,9 +5,9 @@
 namespace {
 
 constexpr std::uint8_t BroadcastAddress = 0;
-constexpr std::size_t MinimumRtuFrame = 4;    // address, function code, CRC
-constexpr std::size_t MaximumRtuFrame = 256;  // the longest Modbus RTU frame
-constexpr std::size_t MbapHeaderLength = 7;   // up to and including the unit identifier
+constexpr std::size_t MinimumRtuFrame = 4;   // address, function code, CRC
+constexpr std::size_t MaximumRtuFrame = 256; // the longest Modbus RTU frame
+constexpr std::size_t MbapHeaderLength = 7;  // up to and including the unit identifier
 constexpr std::size_t MaximumTcpPduLength = 253;
 
 bool crcHolds(std::span<const std::uint8_t> frame) {
@@ -29,11 +29,19 @@ std::optional<std::size_t> rtuRequestLength(std::span<const std::uint8_t> start)
     if (start.size() < 2)
         return 0;
     switch (start[1]) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 70: case 71:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 70:
+    case 71:
         return 8;
     case 17:
         return 4;
-    case 15: case 16:
+    case 15:
+    case 16:
         return start.size() < 7 ? 0 : 9 + std::size_t(start[6]);
     case 43:
         if (start.size() < 3)
@@ -147,9 +155,9 @@ ModbusBytes answerModbusTcpRequest(SimulatedInstrument& instrument, std::span<co
     const std::size_t length = answerPdu.size() + 1;
     ModbusBytes answer;
     answer.reserve(MbapHeaderLength + answerPdu.size());
-    for (const std::uint8_t byte : {request[0], request[1], std::uint8_t(0), std::uint8_t(0),
-                                    static_cast<std::uint8_t>(length >> 8),
-                                    static_cast<std::uint8_t>(length & 0xFF), unit})
+    for (const std::uint8_t byte :
+         {request[0], request[1], std::uint8_t(0), std::uint8_t(0), static_cast<std::uint8_t>(length >> 8),
+          static_cast<std::uint8_t>(length & 0xFF), unit})
         answer.push_back(byte);
     answer.insert(answer.end(), answerPdu.begin(), answerPdu.end());
     return answer;

@@ -30,7 +30,8 @@ void appendWord(ModbusPdu& pdu, std::uint16_t value) {
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -72,10 +73,11 @@ std::optional<std::uint16_t> SimulatedInstrument::readRegister(std::uint16_t add
 
 bool SimulatedInstrument::presetRegister(const std::string& uniqueIdentifier, std::uint16_t value) {
     const auto named = [&](bool ignoreCase) {
-        return std::find_if(profile_.registers.begin(), profile_.registers.end(), [&](const SimulatedRegister& r) {
-            return ignoreCase ? equalIgnoringCase(r.uniqueIdentifier, uniqueIdentifier)
-                              : r.uniqueIdentifier == uniqueIdentifier;
-        });
+        return std::find_if(profile_.registers.begin(), profile_.registers.end(),
+                            [&](const SimulatedRegister& r) {
+                                return ignoreCase ? equalIgnoringCase(r.uniqueIdentifier, uniqueIdentifier)
+                                                  : r.uniqueIdentifier == uniqueIdentifier;
+                            });
     };
     auto reg = named(false);
     if (reg == profile_.registers.end())
@@ -264,7 +266,12 @@ ModbusPdu SimulatedInstrument::readIdentification(std::span<const std::uint8_t> 
         return exceptionAnswer(EncapsulatedInterface, IllegalDataValue);
     }
     // Conformity: basic and regular objects, stream and individual access.
-    ModbusPdu answer{EncapsulatedInterface, DeviceIdentificationMei, readCode, 0x82, 0x00, 0x00,
+    ModbusPdu answer{EncapsulatedInterface,
+                     DeviceIdentificationMei,
+                     readCode,
+                     0x82,
+                     0x00,
+                     0x00,
                      static_cast<std::uint8_t>(last - first + 1)};
     for (std::uint8_t id = first; id <= last; ++id) {
         const std::string& text = objects[id];

@@ -21,7 +21,8 @@ std::optional<long long> parseNumber(const std::string& text, long long lowest, 
     }
     unsigned long long magnitude = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || magnitude > (1ull << 40))
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        magnitude > (1ull << 40))
         return std::nullopt;
     const long long value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
     if (value < lowest || value > highest)
@@ -81,14 +82,16 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
     using Handler = std::function<void(const std::string& name, const std::string& value)>;
     const std::map<std::string, Handler> withValue = {
         {"--description", [&](auto&, auto& v) { o.descriptionFile = v; }},
-        {"--device-id", [&](auto& n, auto& v) { o.deviceId = static_cast<std::uint16_t>(number(n, v, 0, 65535)); }},
+        {"--device-id",
+         [&](auto& n, auto& v) { o.deviceId = static_cast<std::uint16_t>(number(n, v, 0, 65535)); }},
         {"--data-dir", [&](auto&, auto& v) { o.dataDir = v; }},
         {"--serial",
          [&](auto& n, auto& v) {
              transport(TransportKind::Serial, n);
              o.serialDevice = v;
          }},
-        {"--baud", [&](auto& n, auto& v) { o.serial.baudRate = static_cast<int>(number(n, v, 50, 4000000)); }},
+        {"--baud",
+         [&](auto& n, auto& v) { o.serial.baudRate = static_cast<int>(number(n, v, 50, 4000000)); }},
         {"--parity",
          [&](auto& n, auto& v) {
              static const std::map<std::string, SerialParity> words = {
@@ -119,11 +122,14 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
          [&](auto& n, auto& v) { o.extensionAddress = static_cast<std::uint16_t>(number(n, v, 0, 65535)); }},
         {"--product-code", [&](auto&, auto& v) { o.productCode = v; }},
         {"--revision", [&](auto&, auto& v) { o.revision = v; }},
-        {"--noise", [&](auto& n, auto& v) { o.faults.noiseBytes = static_cast<std::size_t>(number(n, v, 0, 200)); }},
+        {"--noise",
+         [&](auto& n, auto& v) { o.faults.noiseBytes = static_cast<std::size_t>(number(n, v, 0, 200)); }},
         {"--drop-every",
          [&](auto& n, auto& v) { o.faults.dropEvery = static_cast<unsigned>(number(n, v, 1, 1000000)); }},
         {"--corrupt-crc-every",
-         [&](auto& n, auto& v) { o.faults.corruptCrcEvery = static_cast<unsigned>(number(n, v, 1, 1000000)); }},
+         [&](auto& n, auto& v) {
+             o.faults.corruptCrcEvery = static_cast<unsigned>(number(n, v, 1, 1000000));
+         }},
         {"--delay",
          [&](auto& n, auto& v) { o.faults.delay = std::chrono::milliseconds(number(n, v, 0, 600000)); }},
         {"--exception-at",
@@ -150,7 +156,8 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
     for (std::size_t i = 0; i < arguments.size() && error.empty(); ++i) {
         std::string name = arguments[i];
         std::optional<std::string> value;
-        if (const std::size_t equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
+        if (const std::size_t equals = name.find('=');
+            name.starts_with("--") && equals != std::string::npos) {
             value = name.substr(equals + 1);
             name.resize(equals);
         }

@@ -27,7 +27,9 @@ constexpr std::chrono::milliseconds RtuSilence(100);
 constexpr std::size_t OutboxLimit = 64 * 1024;
 constexpr std::size_t ConnectionLimit = 16;
 
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string systemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 void setNonBlocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -112,7 +114,8 @@ std::string SimulatorServer::openListener(const SimulatorOptions& options) {
         return "cannot resolve " + options.host + ": " + ::gai_strerror(error);
     std::string failure = "no address for " + options.host;
     for (addrinfo* candidate = found; candidate && listenFd_ < 0; candidate = candidate->ai_next) {
-        const int fd = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const int fd =
+            ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) {
             failure = systemError("cannot create a socket");
             continue;
@@ -192,7 +195,7 @@ int SimulatorServer::pollTimeout(Clock::time_point now) const {
     std::optional<Clock::time_point> wake;
     const auto earliest = [&](Clock::time_point at) { wake = wake ? std::min(*wake, at) : at; };
     for (const Channel& channel : channels_) {
-        if (!channel.scheduled.empty())
+        if (!channel.scheduled.empty() && !channel.closeWhenSent)
             earliest(channel.scheduled.front().due);
         if (framing_ != Framing::ModbusTcp && channel.rtu.holdsPartial())
             earliest(channel.lastInput + RtuSilence);
@@ -290,9 +293,10 @@ void SimulatorServer::releaseDue(Channel& channel, Clock::time_point now) {
 
 void SimulatorServer::send(Channel& channel) {
     while (!channel.outbox.empty()) {
-        const ssize_t sent = channel.isConnection
-                                 ? ::send(channel.fd, channel.outbox.data(), channel.outbox.size(), MSG_NOSIGNAL)
-                                 : ::write(channel.fd, channel.outbox.data(), channel.outbox.size());
+        const ssize_t sent =
+            channel.isConnection
+                ? ::send(channel.fd, channel.outbox.data(), channel.outbox.size(), MSG_NOSIGNAL)
+                : ::write(channel.fd, channel.outbox.data(), channel.outbox.size());
         if (sent < 0) {
             if (errno == EINTR)
                 continue;

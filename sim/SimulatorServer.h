@@ -7,8 +7,8 @@
 
 #include "FaultInjection.h"
 #include "RequestFraming.h"
-#include "SimulatedInstrument.h"
 #include "SerialPort.h"
+#include "SimulatedInstrument.h"
 #include "SimulatorOptions.h"
 
 #include <chrono>

@@ -61,7 +61,8 @@ SimulatorSetup setUpInstrument(const SimulatorOptions& options) {
         if (!setup.error.empty())
             return setup;
         for (const std::string& key : skipped)
-            setup.notes.push_back("values file: " + key + " is not set (no such register, a value that "
+            setup.notes.push_back("values file: " + key +
+                                  " is not set (no such register, a value that "
                                   "follows the address or password, or not an integer)");
     }
     setup.instrument = std::move(instrument);

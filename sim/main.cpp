@@ -39,7 +39,8 @@ bool installStopSignals() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const ParsedSimulatorOptions parsed = parseSimulatorOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const ParsedSimulatorOptions parsed =
+        parseSimulatorOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.helpWanted) {
         std::fputs(simulatorUsage().c_str(), stdout);
         return 0;
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.dumpFile.empty()) {
-        if (const std::string error = writeRegisterDump(*setup.instrument, options.dumpFile); !error.empty()) {
+        if (const std::string error = writeRegisterDump(*setup.instrument, options.dumpFile);
+            !error.empty()) {
             std::fprintf(stderr, "instrument-sim: %s\n", error.c_str());
             status = 1;
         }

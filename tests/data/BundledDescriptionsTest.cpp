@@ -50,8 +50,8 @@ qint64 decade(qint64 value) {
 QList<qint64> candidateValues(const Register& reg) {
     if (!isPhysical(reg))
         return {0, 1, 9999, 10000, 12345678, 99990000};
-    qint64 lowest = -32768;
-    qint64 highest = 32767;
+    std::int64_t lowest = -32768;
+    std::int64_t highest = 32767;
     for (const Ptr<Statement>& limit : {reg.Constraints.Range.LowerLimit, reg.Constraints.Range.UpperLimit}) {
         const auto* expression = dynamic_cast<const Expression*>(limit.get());
         const std::optional<ValueBounds> bounds =
@@ -62,7 +62,7 @@ QList<qint64> candidateValues(const Register& reg) {
             highest = std::min(highest, *bounds->highest);
     }
     QList<qint64> values;
-    for (qint64 v = lowest; v <= highest; ++v)
+    for (std::int64_t v = lowest; v <= highest; ++v)
         values << v;
     return values;
 }
@@ -171,14 +171,16 @@ TEST_P(BundledDescription, RegistersAreUniqueAndEveryNamedRegisterExists) {
                 << info.UniqueIdentifier.toStdString();
             addresses << physical->Information->Address;
         }
-        if (!reg->SpecialDependency.BaseRegister.isEmpty())
+        if (!reg->SpecialDependency.BaseRegister.isEmpty()) {
             EXPECT_TRUE(hasRegister(reg->SpecialDependency.BaseRegister))
                 << info.UniqueIdentifier.toStdString();
+        }
         if (const auto* list =
-                dynamic_cast<const RegistersList*>(reg->SpecialDependency.AfterWriteRules.get()))
+                dynamic_cast<const RegistersList*>(reg->SpecialDependency.AfterWriteRules.get())) {
             for (const QString& named : list->Registers)
                 EXPECT_TRUE(hasRegister(named))
                     << info.UniqueIdentifier.toStdString() << " clears " << named.toStdString();
+        }
         if (const auto* virtualRegister = dynamic_cast<const VirtualRegister*>(reg.get())) {
             EXPECT_FALSE(virtualRegister->Composition.isEmpty()) << info.UniqueIdentifier.toStdString();
             for (const Ptr<Concatenation>& component : virtualRegister->Composition)
@@ -213,8 +215,9 @@ TEST_P(BundledDescription, StartValuesLieInsideTheRangesAndShow) {
         EXPECT_NO_THROW(IsDisplayable(id));
         EXPECT_NO_THROW(IsWritable(id));
         EXPECT_NO_THROW(IsDynamic(id));
-        if (isPhysical(*reg))
+        if (isPhysical(*reg)) {
             EXPECT_TRUE(IsInRange(id, GetRegisterValue(id))) << GetRegisterValue(id);
+        }
         EXPECT_FALSE(RegisterValueToText(id).isEmpty()) << GetRegisterValue(id);
     }
 }

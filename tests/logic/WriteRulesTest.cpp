@@ -54,6 +54,23 @@ TEST_F(WriteRulesTest, AConfirmationShowsAKnownTextInTheCurrentLanguage) {
     LoadLanguages(VANTREL_FIXTURES_DIR "/confirmation_messages/no_such_folder");
 }
 
+TEST_F(WriteRulesTest, TheEntriesOfRegistersRunThroughTheirPointers) {
+    auto first = MakePhysical("HR_A", 1);
+    first->SpecialDependency.BeforeWriteRules = std::make_shared<RequestUserConfirmation>("First?");
+    auto plain = MakePhysical("HR_B", 2);
+    plain->SpecialDependency.BeforeWriteRules = std::make_shared<PreWriteValidation>();
+    auto second = MakePhysical("HR_C", 3);
+    second->SpecialDependency.BeforeWriteRules = std::make_shared<RequestUserConfirmation>("Second?");
+    ScriptAnswers({true, false});
+    QList<bool> answers;
+    for (const auto& reg : {first, plain, second})
+        answers.append(RunBeforeWriteRule(reg->SpecialDependency.BeforeWriteRules));
+    EXPECT_EQ(answers, (QList<bool>{true, true, false}));
+    EXPECT_EQ(questions_, (QStringList{"First?", "Second?"}));
+    EXPECT_TRUE(RunBeforeWriteRule(Ptr<BeforeWriteRule>()));
+    EXPECT_TRUE(RunAfterWriteRule(Ptr<AfterWriteRule>()));
+}
+
 TEST_F(WriteRulesTest, WithoutAHookAConfirmationDeclines) {
     EXPECT_FALSE(RunBeforeWriteRule(RequestUserConfirmation("Restart the controller?")));
     EXPECT_TRUE(RunBeforeWriteRule(PreWriteValidation()));

@@ -17,7 +17,8 @@ TEST(FaultInjection, EchoAndNoiseComeBeforeTheAnswer) {
     // The adapter echoes a request nobody answers, too.
     EXPECT_EQ(injector.shape(Framing::Rtu, Request, {}).bytes, Request);
     // Modbus TCP has no echo; noise is sent on every framing.
-    EXPECT_EQ(hexText(injector.shape(Framing::ModbusTcp, Request, Answer).bytes), "55 55 55 " + hexText(Answer));
+    EXPECT_EQ(hexText(injector.shape(Framing::ModbusTcp, Request, Answer).bytes),
+              "55 55 55 " + hexText(Answer));
 }
 
 TEST(FaultInjection, EveryNthAnswerIsDroppedOrDamaged) {

@@ -39,7 +39,8 @@ TEST(RtuRequestStream, WholeRequestsInPiecesTogetherAndBehindNoise) {
     // wait for the line to go quiet, and then the request behind them is found.
     while (const std::optional<ModbusBytes> frame = stream.nextAtSilence())
         frames.push_back(hexText(*frame));
-    EXPECT_EQ(frames, (std::vector<std::string>{hexText(ReadRequest), hexText(WriteRequest), hexText(ReadRequest)}));
+    EXPECT_EQ(frames,
+              (std::vector<std::string>{hexText(ReadRequest), hexText(WriteRequest), hexText(ReadRequest)}));
     EXPECT_FALSE(stream.holdsPartial());
 }
 
@@ -106,7 +107,8 @@ TEST(ModbusTcpAnswers, ByUnit) {
         const char* request;
         const char* answer;
     } cases[] = {
-        {"first request of a connection", "00 01 00 00 00 06 01 03 00 10 00 01", "00 01 00 00 00 05 01 03 02 00 0A"},
+        {"first request of a connection", "00 01 00 00 00 06 01 03 00 10 00 01",
+         "00 01 00 00 00 05 01 03 02 00 0A"},
         {"transaction identifier kept", "12 34 00 00 00 06 01 03 00 00 00 03",
          "12 34 00 00 00 09 01 03 06 00 78 00 83 00 14"},
         {"write one register", "00 02 00 00 00 06 01 06 00 20 00 05", "00 02 00 00 00 03 01 86 02"},
@@ -119,7 +121,8 @@ TEST(ModbusTcpAnswers, ByUnit) {
     };
     for (const auto& c : cases) {
         SimulatedInstrument instrument(fixtureProfile(), 1);
-        EXPECT_EQ(hexText(answerModbusTcpRequest(instrument, hexBytes(c.request))), hexText(hexBytes(c.answer)))
+        EXPECT_EQ(hexText(answerModbusTcpRequest(instrument, hexBytes(c.request))),
+                  hexText(hexBytes(c.answer)))
             << c.what;
     }
 

@@ -45,8 +45,13 @@ TEST(SimulatedProfile, AccessCodeFromPasswordText) {
         std::string text;
         std::optional<std::uint16_t> code;
     } cases[] = {
-        {"1357", 1357}, {"0", 0},           {"-1", 65535},          {"", std::nullopt},
-        {"530861742", std::nullopt},        {"12ab", std::nullopt}, {" 12", std::nullopt},
+        {"1357", 1357},
+        {"0", 0},
+        {"-1", 65535},
+        {"", std::nullopt},
+        {"530861742", std::nullopt},
+        {"12ab", std::nullopt},
+        {" 12", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(accessCodeFromText(c.text), c.code) << '"' << c.text << '"';
@@ -58,9 +63,12 @@ TEST(SimulatedProfile, SimpleBoundsOnValue) {
         std::optional<std::int64_t> lowest, highest;
         bool simple;
     } cases[] = {
-        {"VALUE >= 1", 1, std::nullopt, true},   {"value>-3", -2, std::nullopt, true},
-        {" VALUE <= 247 ", std::nullopt, 247, true}, {"VALUE < 0", std::nullopt, -1, true},
-        {"VALUE = 800", 800, 800, true},         {"TRUE", std::nullopt, std::nullopt, false},
+        {"VALUE >= 1", 1, std::nullopt, true},
+        {"value>-3", -2, std::nullopt, true},
+        {" VALUE <= 247 ", std::nullopt, 247, true},
+        {"VALUE < 0", std::nullopt, -1, true},
+        {"VALUE = 800", 800, 800, true},
+        {"TRUE", std::nullopt, std::nullopt, false},
         {"VALUE >= HR_LOW", std::nullopt, std::nullopt, false},
         {"VALUE >= 1 AND VALUE <= 5", std::nullopt, std::nullopt, false},
     };
@@ -80,22 +88,28 @@ TEST(SimulatedProfile, SimpleBoundsOnValue) {
 // firmware-version register against its hardware version, both rounded down
 // to tens.
 TEST(SimulatedProfile, EveryBundledDescriptionIsRecognised) {
-    DataPaths::setDataDirectory(VANTREL_OUTPUT_DIR);
-    const QStringList files =
-        QDir(QStringLiteral(VANTREL_OUTPUT_DIR "/descriptors")).entryList({QStringLiteral("*.kdd")}, QDir::Files);
+    // extensions.ini of the programs' folder gives the extension addresses.
+    struct DataFolder {
+        DataFolder() { DataPaths::setDataDirectory(VANTREL_OUTPUT_DIR); }
+        ~DataFolder() { DataPaths::setDataDirectory({}); }
+    } dataFolder;
+    const QStringList files = QDir(QStringLiteral(VANTREL_OUTPUT_DIR "/descriptors"))
+                                  .entryList({QStringLiteral("*.kdd")}, QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         QString failure;
-        const Device device = readDeviceDescription(QStringLiteral(VANTREL_OUTPUT_DIR "/descriptors/") + file, &failure);
+        const Device device =
+            readDeviceDescription(QStringLiteral(VANTREL_OUTPUT_DIR "/descriptors/") + file, &failure);
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
         SimulatedInstrument instrument(profileFromDevice(device), 1);
         const auto valueOf = [&](const QString& uniqueIdentifier) -> int {
             for (const SimulatedRegister& reg : instrument.profile().registers) {
                 if (reg.uniqueIdentifier == uniqueIdentifier.toStdString()) {
-                    const ModbusBytes answer = ask(
-                        instrument, "01 03 " + hexText({std::uint8_t(reg.address >> 8), std::uint8_t(reg.address)}) +
-                                        " 00 01");
+                    const ModbusBytes answer =
+                        ask(instrument,
+                            "01 03 " + hexText({std::uint8_t(reg.address >> 8), std::uint8_t(reg.address)}) +
+                                " 00 01");
                     EXPECT_EQ(answer.size(), 7u);
                     return answer.size() == 7 ? std::int16_t(answer[3] << 8 | answer[4]) : -100000;
                 }
@@ -111,14 +125,14 @@ TEST(SimulatedProfile, EveryBundledDescriptionIsRecognised) {
         EXPECT_EQ(tens(valueOf(names.FirmwareVersion)), tens(id.HardwareVersion));
         EXPECT_TRUE(instrument.profile().extensionAddress.has_value()) << "no entry in extensions.ini";
     }
-    DataPaths::setDataDirectory({});
 }
 
 // ---- Requests and answers, byte for byte -------------------------------------------
 
 TEST(SimulatedRequests, ReadOfTheExampleRegisterCarriesItsCrc) {
     SimulatedInstrument instrument(fixtureProfile(), 1);
-    EXPECT_EQ(answerRtuRequest(instrument, hexBytes("01 03 00 10 00 01 85 CF")), hexBytes("01 03 02 00 0A 38 43"));
+    EXPECT_EQ(answerRtuRequest(instrument, hexBytes("01 03 00 10 00 01 85 CF")),
+              hexBytes("01 03 02 00 0A 38 43"));
     EXPECT_EQ(answerRtuRequest(instrument, hexBytes("01 03 00 00 00 03 05 CB")),
               hexBytes("01 03 06 00 78 00 83 00 14 70 98"));
     EXPECT_TRUE(answerRtuRequest(instrument, hexBytes("01 03 00 10 00 01 85 CE")).empty()) << "wrong CRC";
@@ -152,10 +166,11 @@ TEST(SimulatedRequests, AnswersByteForByte) {
         {"right password: echo", "01 47 00 28 09 A4", "01 47 00 28 09 A4"},
         {"new access code without the password first", "01 47 02 00 04 D2", "01 C7 03"},
         {"function 71 at another address", "01 47 00 10 00 01", "01 C7 02"},
-        {"device identification, basic stream",
-         "01 2B 0E 01 00",
-         "01 2B 0E 01 82 00 00 04 00 05 4B 65 6C 64 61 01 04 30 31 32 30 02 05 56 31 2E 33 31 03 03 31 32 30"},
-        {"device identification, one object", "01 2B 0E 04 02", "01 2B 0E 04 82 00 00 01 02 05 56 31 2E 33 31"},
+        {"device identification, basic stream", "01 2B 0E 01 00",
+         "01 2B 0E 01 82 00 00 04 00 05 4B 65 6C 64 61 01 04 30 31 32 30 02 05 56 31 2E 33 31 03 03 31 32 "
+         "30"},
+        {"device identification, one object", "01 2B 0E 04 02",
+         "01 2B 0E 04 82 00 00 01 02 05 56 31 2E 33 31"},
         {"device identification, no such object", "01 2B 0E 04 07", "01 AB 02"},
         {"device identification, unknown read code", "01 2B 0E 05 00", "01 AB 03"},
         {"another MEI type", "01 2B 0D 01 00", "01 AB 01"},

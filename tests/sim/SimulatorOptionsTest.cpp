@@ -5,14 +5,37 @@
 
 namespace {
 
-ParsedSimulatorOptions parse(std::vector<std::string> arguments) { return parseSimulatorOptions(arguments); }
+ParsedSimulatorOptions parse(std::vector<std::string> arguments) {
+    return parseSimulatorOptions(arguments);
+}
 
 TEST(SimulatorOptions, FullCommandLine) {
-    const ParsedSimulatorOptions parsed =
-        parse({"--description", "a.kdd", "--tcp=[::1]:1502", "--address", "17", "--password", "-2", "--values",
-               "v.cfg", "--echo", "--noise", "4", "--drop-every", "3", "--corrupt-crc-every", "5", "--delay", "20",
-               "--exception-at", "16,0x200", "--close-mid-answer", "--dump-on-exit", "d.ini",
-               "--extension-address", "0x0F00", "--exit-with-parent"});
+    const ParsedSimulatorOptions parsed = parse({"--description",
+                                                 "a.kdd",
+                                                 "--tcp=[::1]:1502",
+                                                 "--address",
+                                                 "17",
+                                                 "--password",
+                                                 "-2",
+                                                 "--values",
+                                                 "v.cfg",
+                                                 "--echo",
+                                                 "--noise",
+                                                 "4",
+                                                 "--drop-every",
+                                                 "3",
+                                                 "--corrupt-crc-every",
+                                                 "5",
+                                                 "--delay",
+                                                 "20",
+                                                 "--exception-at",
+                                                 "16,0x200",
+                                                 "--close-mid-answer",
+                                                 "--dump-on-exit",
+                                                 "d.ini",
+                                                 "--extension-address",
+                                                 "0x0F00",
+                                                 "--exit-with-parent"});
     ASSERT_EQ(parsed.error, "");
     const SimulatorOptions& o = parsed.options;
     EXPECT_EQ(o.descriptionFile, "a.kdd");
@@ -64,10 +87,10 @@ TEST(SimulatorOptions, TransportsAndDefaults) {
 
 TEST(SimulatorOptions, MistakesAreNamed) {
     const std::vector<std::vector<std::string>> wrong = {
-        {"--pty"},                                            // no description
+        {"--pty"},                                               // no description
         {"--description", "a.kdd", "--device-id", "1", "--pty"}, // two descriptions
-        {"--description", "a.kdd"},                           // no transport
-        {"--description", "a.kdd", "--pty", "--tcp", "0"},    // two transports
+        {"--description", "a.kdd"},                              // no transport
+        {"--description", "a.kdd", "--pty", "--tcp", "0"},       // two transports
         {"--description", "a.kdd", "--pty", "--address", "0"},
         {"--description", "a.kdd", "--pty", "--address", "256"},
         {"--description", "a.kdd", "--tcp", "host:"},

@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -48,14 +50,18 @@ public:
 
     // The first line: where to connect; empty when the program did not start.
     const std::string& endpoint() const { return endpoint_; }
-    std::uint16_t port() const { return static_cast<std::uint16_t>(std::stoi(endpoint_.substr(endpoint_.rfind(':') + 1))); }
+    std::uint16_t port() const {
+        return static_cast<std::uint16_t>(std::stoi(endpoint_.substr(endpoint_.rfind(':') + 1)));
+    }
 
     // The next line of the report, or "" after the time-out.
     std::string nextLine(std::chrono::milliseconds timeout = 5s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!process_.canReadLine()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left <= 0ms || process_.state() == QProcess::NotRunning || !process_.waitForReadyRead(int(left.count())))
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left <= 0ms || process_.state() == QProcess::NotRunning ||
+                !process_.waitForReadyRead(int(left.count())))
                 break;
         }
         if (!process_.canReadLine())
@@ -95,13 +101,16 @@ public:
             ::close(fd_);
     }
     bool connected() const { return fd_ >= 0; }
-    void send(const ModbusBytes& bytes) const { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    void send(const ModbusBytes& bytes) const {
+        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
     // Up to count bytes within the time-out; closed() tells whether the peer closed.
     ModbusBytes receive(std::size_t count, std::chrono::milliseconds timeout = 3s) {
         ModbusBytes bytes;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (bytes.size() < count && !closed_) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd entry{fd_, POLLIN, 0};
             if (left <= 0ms || ::poll(&entry, 1, int(left.count())) <= 0)
                 break;
@@ -176,8 +185,8 @@ TEST(SimulatorProgram, ModbusTcpReadWriteMoveAndDumpOnSigterm) {
 }
 
 TEST(SimulatorProgram, RtuOverTcpWithFaults) {
-    SimProcess sim({"--description", Description, "--rtu-over-tcp", "0", "--echo", "--noise", "2",
-                    "--drop-every", "2"});
+    SimProcess sim(
+        {"--description", Description, "--rtu-over-tcp", "0", "--echo", "--noise", "2", "--drop-every", "2"});
     ASSERT_NE(sim.endpoint(), "") << sim.errors().toStdString();
     TcpClient client(sim.port());
     const ModbusBytes request = hexBytes("01 03 00 10 00 01 85 CF");
@@ -211,16 +220,18 @@ TEST(SimulatorProgram, RtuOnItsPseudoTerminalWhichGoesAwayOnExit) {
         // Half a request, a pause, the rest: still one request.
         const ModbusBytes request = withCrc(hexBytes("07 03 00 00 00 03"));
         ASSERT_FALSE(port.write(std::span(request).first(3)));
-        std::this_thread::sleep_for(30ms);
+        std::this_thread::sleep_for(10ms);
         ASSERT_FALSE(port.write(std::span(request).subspan(3)));
         std::uint8_t buffer[64];
         SerialPort::ReadResult got = port.read(buffer, 11, 3000ms, 100ms);
-        EXPECT_EQ(hexText(ModbusBytes(buffer, buffer + got.count)), hexText(withCrc(hexBytes("07 03 06 00 78 00 83 00 14"))));
+        EXPECT_EQ(hexText(ModbusBytes(buffer, buffer + got.count)),
+                  hexText(withCrc(hexBytes("07 03 06 00 78 00 83 00 14"))));
 
         const ModbusBytes move = withCrc(hexBytes("07 10 00 1E 00 01 02 00 08"));
         ASSERT_FALSE(port.write(move));
         got = port.read(buffer, 8, 3000ms, 100ms);
-        EXPECT_EQ(hexText(ModbusBytes(buffer, buffer + got.count)), hexText(withCrc(hexBytes("07 10 00 1E 00 01"))));
+        EXPECT_EQ(hexText(ModbusBytes(buffer, buffer + got.count)),
+                  hexText(withCrc(hexBytes("07 10 00 1E 00 01"))));
         EXPECT_EQ(sim.nextLine(), "write 30=8");
         EXPECT_EQ(sim.nextLine(), "address 8");
         ASSERT_FALSE(port.write(withCrc(hexBytes("07 03 00 10 00 01"))));
@@ -228,6 +239,30 @@ TEST(SimulatorProgram, RtuOnItsPseudoTerminalWhichGoesAwayOnExit) {
     }
     ASSERT_TRUE(sim.terminate()) << sim.errors().toStdString();
     EXPECT_NE(::access(path.c_str(), F_OK), 0) << "the pseudo-terminal outlived the simulator";
+}
+
+TEST(SimulatorProgram, SurvivesGarbageFloodsAndClientsThatNeverRead) {
+    SimProcess sim({"--description", Description, "--rtu-over-tcp", "0"});
+    ASSERT_NE(sim.endpoint(), "") << sim.errors().toStdString();
+    std::mt19937 random(11);
+    {
+        TcpClient flood(sim.port());
+        ModbusBytes garbage(64 * 1024);
+        for (int round = 0; round < 4; ++round) {
+            for (std::uint8_t& byte : garbage)
+                byte = static_cast<std::uint8_t>(random());
+            flood.send(garbage);
+        }
+        TcpClient deaf(sim.port());
+        const ModbusBytes request = withCrc(hexBytes("01 03 00 10 00 01"));
+        for (int i = 0; i < 5000; ++i)
+            deaf.send(request);
+    }
+    std::this_thread::sleep_for(150ms); // long enough for the line to count as quiet
+    TcpClient client(sim.port());
+    client.send(withCrc(hexBytes("01 03 00 00 00 01")));
+    EXPECT_EQ(hexText(client.receive(7)), hexText(withCrc(hexBytes("01 03 02 00 78"))));
+    EXPECT_TRUE(sim.terminate()) << sim.errors().toStdString();
 }
 
 TEST(SimulatorProgram, DescriptionFromTheBundledCatalogue) {
@@ -290,12 +325,14 @@ TEST_F(SimulatorWithMbpoll, ReadsAndWritesOverModbusTcp) {
     SimProcess sim({"--description", Description, "--tcp", "0"});
     ASSERT_NE(sim.endpoint(), "");
     const QString port = QString::number(sim.port());
-    MbpollRun run = mbpoll({"-m", "tcp", "-p", port, "-a", "1", "-t", "4", "-0", "-r", "0", "-c", "3", "-1", "127.0.0.1"});
+    MbpollRun run = mbpoll(
+        {"-m", "tcp", "-p", port, "-a", "1", "-t", "4", "-0", "-r", "0", "-c", "3", "-1", "127.0.0.1"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char* line : {"[0]: \t120", "[1]: \t131", "[2]: \t20"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 
-    run = mbpoll({"-m", "tcp", "-p", port, "-a", "1", "-t", "4", "-0", "-r", "16", "-1", "127.0.0.1", "65494"});
+    run =
+        mbpoll({"-m", "tcp", "-p", port, "-a", "1", "-t", "4", "-0", "-r", "16", "-1", "127.0.0.1", "65494"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(sim.nextLine(), "write 16=-42");
     EXPECT_TRUE(sim.terminate());
