@@ -7,3 +7,7 @@
 int runCatalogue(const QStringList& arguments);
 int runShow(const QStringList& arguments);
 int runShowInterface(const QStringList& arguments);
+int runRead(const QStringList& arguments);
+int runWrite(const QStringList& arguments);
+int runEval(const QStringList& arguments);
+int runFormat(const QStringList& arguments);

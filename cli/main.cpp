@@ -1,4 +1,5 @@
 // vantrel-cli: headless commands for technicians and description authors.
+#include "CliArguments.h"
 #include "Commands.h"
 #include "DataPaths.h"
 
@@ -19,6 +20,13 @@ const SubCommand subCommands[] = {
     {"catalogue", runCatalogue, "catalogue [--data-dir DIR]      list the descriptions the program offers"},
     {"show", runShow, "show FILE.kdd                   print a device description as JSON"},
     {"show-interface", runShowInterface, "show-interface FILE.kid         print an interface description as JSON"},
+    {"read", runRead, "read [--device FILE.kdd] [ID ...] read registers of the instrument"},
+    {"write", runWrite, "write [--device FILE.kdd] ID=TEXT ...\n"
+                        "                                  write registers of the instrument"},
+    {"eval", runEval, "eval [--device FILE.kdd] [--set ID=VALUE]... [--value N] EXPR\n"
+                      "                                  evaluate a description expression"},
+    {"format", runFormat, "format --device FILE.kdd --register ID [--raw N | --text T] [--set ID=VALUE]...\n"
+                          "       [--locale NAME]            show a register's value as text, or a text as its value"},
 };
 
 void printUsage(FILE* stream) {
@@ -56,8 +64,14 @@ int main(int argc, char* argv[]) {
 
     const QString name = arguments.takeFirst();
     for (const SubCommand& command : subCommands) {
-        if (name == QLatin1String(command.name))
+        if (name != QLatin1String(command.name))
+            continue;
+        try {
             return command.run(arguments);
+        } catch (const UsageError& error) {
+            std::fprintf(stderr, "vantrel-cli %s: %s\n", command.name, qPrintable(error.message));
+            return 2;
+        }
     }
     std::fprintf(stderr, "vantrel-cli: unknown command '%s'\n\n", qPrintable(name));
     printUsage(stderr);

@@ -28,7 +28,8 @@ QStringList listDescriptionFiles(const QString& folder, const QString& extension
     std::error_code error;
     std::filesystem::directory_iterator entries(nativePath(folder), error);
     for (const std::filesystem::directory_iterator end; !error && entries != end; entries.increment(error)) {
-        const QString name = QFile::decodeName(QByteArray::fromStdString(entries->path().filename().native()));
+        const QString name =
+            QFile::decodeName(QByteArray::fromStdString(entries->path().filename().native()));
         if (!name.endsWith(suffix, Qt::CaseInsensitive))
             continue;
         std::error_code statusError;
@@ -75,8 +76,8 @@ bool loadDescriptionDocument(pugi::xml_document& document, const QString& fileNa
 }
 
 bool loadDescriptionDocument(pugi::xml_document& document, const QByteArray& bytes, QString* failure) {
-    const pugi::xml_parse_result result =
-        document.load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size()), DescriptionParseOptions);
+    const pugi::xml_parse_result result = document.load_buffer(
+        bytes.constData(), static_cast<std::size_t>(bytes.size()), DescriptionParseOptions);
     if (!result) {
         if (failure)
             *failure = describe(result);

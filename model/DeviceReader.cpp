@@ -59,7 +59,8 @@ private:
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t slot = qHash(uniqueIdentifier) & mask;; slot = (slot + 1) & mask) {
             const int position = slots_[slot];
-            if (position < 0 || identifierOf(*registers_[static_cast<std::size_t>(position)]) == uniqueIdentifier)
+            if (position < 0 ||
+                identifierOf(*registers_[static_cast<std::size_t>(position)]) == uniqueIdentifier)
                 return slot;
         }
     }
@@ -102,15 +103,22 @@ Device readLoadedDescription(const pugi::xml_document& document, QString* failur
     } catch (const std::bad_alloc&) {
         if (failure)
             *failure = QStringLiteral("out of memory");
+    } catch (const std::exception& error) {
+        if (failure)
+            *failure = QString::fromUtf8(error.what());
     }
     return Device{};
 }
 
 } // namespace
 
-void rememberReadRegister(const Ptr<Register>& reg) { registersReadSoFar().remember(reg); }
+void rememberReadRegister(const Ptr<Register>& reg) {
+    registersReadSoFar().remember(reg);
+}
 
-void forgetReadRegisters() { registersReadSoFar().forget(); }
+void forgetReadRegisters() {
+    registersReadSoFar().forget();
+}
 
 Ptr<Register> findReadRegister(const QString& uniqueIdentifier) {
     if (Ptr<Register> found = registersReadSoFar().find(uniqueIdentifier))

@@ -11,7 +11,9 @@
 
 namespace {
 
-Ptr<Statement> emptyStatement() { return std::make_shared<Statement>(); }
+Ptr<Statement> emptyStatement() {
+    return std::make_shared<Statement>();
+}
 
 // An expression whose text cannot be read has empty text.
 QString expressionText(const DescriptionNode& element) {
@@ -78,7 +80,9 @@ Ptr<Statement> readStatement(const DescriptionNode& element, int depth) {
         emptyStatement);
 }
 
-Ptr<Statement> readStatement(const DescriptionNode& element) { return readStatement(element, 1); }
+Ptr<Statement> readStatement(const DescriptionNode& element) {
+    return readStatement(element, 1);
+}
 
 // ---------------------------------------------------------------------------
 // Register parts
@@ -120,8 +124,9 @@ Ptr<Statement> readDynamic(const DescriptionNode& information) {
 }
 
 Ptr<AfterWriteRule> readAfterWriteRule(const DescriptionNode& specialDependency) {
-    const DescriptionNode clearCached = versioned(
-        versioned(versioned(specialDependency, "AfterWriteRules"), "ModificationDependency"), "ClearCachedRegisterValues");
+    const DescriptionNode clearCached =
+        versioned(versioned(versioned(specialDependency, "AfterWriteRules"), "ModificationDependency"),
+                  "ClearCachedRegisterValues");
     return guarded(
         [&]() -> Ptr<AfterWriteRule> {
             const DescriptionNode rule = clearCached.firstChildNode();
@@ -181,7 +186,8 @@ TypeConversion readTypeConversion(const DescriptionNode& element) {
 
 // Reads "ComplexRepresentation"; a version 1 element also carries the type
 // conversion, which then replaces `conversion` (absent inside: emptied).
-Ptr<ComplexRepresentation> readComplexRepresentation(const DescriptionNode& element, TypeConversion& conversion) {
+Ptr<ComplexRepresentation> readComplexRepresentation(const DescriptionNode& element,
+                                                     TypeConversion& conversion) {
     if (element.versionAttribute() == 1) {
         const std::optional<DescriptionNode> inner = element.optional("TypeConversion");
         conversion = inner ? readTypeConversion(*inner) : TypeConversion{};
@@ -230,7 +236,8 @@ VisualFormatting readVisualFormatting(const DescriptionNode& entry) {
         transformation->versionAttribute();
         formatting.ValueTransformation.TransformationFormulae =
             readStatement(versioned(*transformation, "TransformationFormulae"));
-        formatting.ValueTransformation.ReverseFormulae = readStatement(versioned(*transformation, "ReverseFormulae"));
+        formatting.ValueTransformation.ReverseFormulae =
+            readStatement(versioned(*transformation, "ReverseFormulae"));
     }
     if (const std::optional<DescriptionNode> representation = element->optional("ComplexRepresentation"))
         formatting.ComplexRepresentation = readComplexRepresentation(*representation, conversion);
@@ -253,8 +260,8 @@ Ptr<Register> readPhysicalRegister(const DescriptionNode& entry) {
     auto reg = std::make_shared<PhysicalRegister>();
     const DescriptionNode information = entry.container("Information");
     const InformationFields fields = readInformation(information);
-    reg->Information = std::make_shared<PhysicalInformation>(fields.UniqueIdentifier, fields.Mnemonic,
-                                                             fields.ExpandedName, fields.Description, fields.Address);
+    reg->Information = std::make_shared<PhysicalInformation>(
+        fields.UniqueIdentifier, fields.Mnemonic, fields.ExpandedName, fields.Description, fields.Address);
     readConstraints(entry, information, *reg);
     reg->VisualFormatting = readVisualFormatting(entry);
     return reg;
@@ -314,7 +321,10 @@ void readRegisters(const DescriptionNode& root, DeviceRegisters& result) {
         },
         [] { return IdentificationRegisters{}; });
     result.CommunicationRegisters = guarded(
-        [&] { return CommunicationRegisters{configuration.container("CommunicationRegisters").childText("Address")}; },
+        [&] {
+            return CommunicationRegisters{
+                configuration.container("CommunicationRegisters").childText("Address")};
+        },
         [] { return CommunicationRegisters{}; });
     // Not in the file: these two are the same for every version 1 instrument.
     result.ProtectionRegisters.Autentication = QStringLiteral("HR_PASS");

@@ -7,6 +7,8 @@
 #include "DeviceReader.h"
 #include "DeviceReaderParts.h"
 
+#include <array>
+
 namespace {
 
 // Parts are assembled with every member given, so that no default object is
@@ -15,11 +17,31 @@ namespace {
 const QString trueText = QStringLiteral("true");
 const QString falseText = QStringLiteral("false");
 
-Ptr<Statement> expressionOf(const QString& text) { return std::make_shared<Expression>(text); }
-Ptr<Statement> emptyStatement() { return std::make_shared<Statement>(); }
+Ptr<Statement> expressionOf(const QString& text) {
+    return std::make_shared<Expression>(text);
+}
+Ptr<Statement> emptyStatement() {
+    return std::make_shared<Statement>();
+}
 
-Access defaultAccess() { return Access{expressionOf(trueText), expressionOf(trueText), expressionOf(falseText)}; }
-Range defaultRange() { return Range{expressionOf(trueText), expressionOf(trueText)}; }
+Access defaultAccess() {
+    return Access{expressionOf(trueText), expressionOf(trueText), expressionOf(falseText)};
+}
+Range defaultRange() {
+    return Range{expressionOf(trueText), expressionOf(trueText)};
+}
+
+// A position in a list written in decimal; the common small ones are shared.
+QString positionText(int position) {
+    static const std::array<QString, 64> small = [] {
+        std::array<QString, 64> texts;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            texts[i] = QString::number(i);
+        return texts;
+    }();
+    return position < static_cast<int>(small.size()) ? small[static_cast<std::size_t>(position)]
+                                                     : QString::number(position);
+}
 
 class CurrentFormatReader {
 public:
@@ -37,68 +59,77 @@ private:
     VisualFormatting readVisualFormatting(const DescriptionNode& element, const Register* base) const;
 
     CurrentFormatDialect dialect_;
+    // Expressions, labels and the like repeat: equal ones share one text.
+    mutable TextPool texts_;
 };
 
 // ---------------------------------------------------------------------------
 // Statements
 
-Ptr<Statement> readStatement(const DescriptionNode& element, int depth);
+Ptr<Statement> readStatement(const DescriptionNode& element, TextPool& texts, int depth);
 
-Ptr<Statement> readIf(const DescriptionNode& element, int depth) {
+Ptr<Statement> readIf(const DescriptionNode& element, TextPool& texts, int depth) {
     // Normally an element "Expression"; a bare text is taken as well.
-    Expression condition(element.container("Condition").firstChildNode().elementText());
-    Ptr<Statement> thenStatement = readStatement(element.container("Then"), depth + 1);
-    Ptr<Statement> elseStatement = readStatement(element.container("Else"), depth + 1);
-    return std::make_shared<IfConditional>(std::move(condition), std::move(thenStatement), std::move(elseStatement));
+    Expression condition(element.container("Condition").firstChildNode().elementText(&texts));
+    Ptr<Statement> thenStatement = readStatement(element.container("Then"), texts, depth + 1);
+    Ptr<Statement> elseStatement = readStatement(element.container("Else"), texts, depth + 1);
+    return std::make_shared<IfConditional>(std::move(condition), std::move(thenStatement),
+                                           std::move(elseStatement));
 }
 
-Ptr<Statement> readSwitch(const DescriptionNode& element, int depth) {
-    Expression selector(element.container("Selector").elementText());
+Ptr<Statement> readSwitch(const DescriptionNode& element, TextPool& texts, int depth) {
+    Expression selector(element.container("Selector").elementText(&texts));
     PtrList<Case> cases;
     element.container("Cases").forEachEntry([&](const DescriptionNode& entry, int position) {
         const std::optional<DescriptionNode> value = entry.optional("Value");
-        QString caseValue = value ? value->elementText() : QString::number(position);
+        QString caseValue = value ? value->elementText(&texts) : positionText(position);
         cases.append(std::make_shared<Case>(
-            Case{std::move(caseValue), readStatement(entry.container("Statement"), depth + 1)}));
+            Case{std::move(caseValue), readStatement(entry.container("Statement"), texts, depth + 1)}));
     });
-    Ptr<Statement> defaultCase = readStatement(element.container("DefaultCase").container("Statement"), depth + 1);
+    Ptr<Statement> defaultCase =
+        readStatement(element.container("DefaultCase").container("Statement"), texts, depth + 1);
     return std::make_shared<SwitchConditional>(std::move(selector), std::move(defaultCase), std::move(cases));
 }
 
 // A statement element: its first child node says which statement it holds.
-Ptr<Statement> readStatement(const DescriptionNode& element, int depth) {
+Ptr<Statement> readStatement(const DescriptionNode& element, TextPool& texts, int depth) {
     if (depth > MaxStatementDepth)
         element.fail(QStringLiteral("statements nested more than %1 deep").arg(MaxStatementDepth));
     const DescriptionNode first = element.firstChildNode();
     if (first.nameIsIgnoringCase("Expression"))
-        return std::make_shared<Expression>(first.elementText());
+        return std::make_shared<Expression>(first.elementText(&texts));
     if (first.nameIsIgnoringCase("Conditional")) {
         const DescriptionNode kind = first.firstChildNode();
         if (kind.nameIsIgnoringCase("If"))
-            return readIf(kind, depth);
+            return readIf(kind, texts, depth);
         if (kind.nameIsIgnoringCase("Switch"))
-            return readSwitch(kind, depth);
+            return readSwitch(kind, texts, depth);
         return std::make_shared<Conditional>();
     }
     return emptyStatement();
 }
 
-Ptr<Statement> readStatement(const DescriptionNode& element) { return readStatement(element, 1); }
+Ptr<Statement> readStatement(const DescriptionNode& element, TextPool& texts) {
+    return readStatement(element, texts, 1);
+}
 
 // An optional statement element with a default expression when it is absent.
-Ptr<Statement> readStatementOr(const DescriptionNode& element, const QString& defaultExpression) {
-    return element.exists() ? readStatement(element) : expressionOf(defaultExpression);
+Ptr<Statement> readStatementOr(const DescriptionNode& element, TextPool& texts,
+                               const QString& defaultExpression) {
+    return element.exists() ? readStatement(element, texts) : expressionOf(defaultExpression);
 }
 
 // ---------------------------------------------------------------------------
 // Write rules
 
-Ptr<AfterWriteRule> readAfterWriteRule(const DescriptionNode& afterWriteRules) {
-    const DescriptionNode rule =
-        afterWriteRules.container("ModificationDependency").container("ClearCachedRegisterValues").firstChildNode();
+Ptr<AfterWriteRule> readAfterWriteRule(const DescriptionNode& afterWriteRules, TextPool& texts) {
+    const DescriptionNode rule = afterWriteRules.container("ModificationDependency")
+                                     .container("ClearCachedRegisterValues")
+                                     .firstChildNode();
     if (rule.nameIsIgnoringCase("RegistersList")) {
         auto list = std::make_shared<RegistersList>();
-        rule.forEachEntry([&](const DescriptionNode& entry, int) { list->Registers.append(entry.elementText()); });
+        rule.forEachEntry(
+            [&](const DescriptionNode& entry, int) { list->Registers.append(entry.elementText(&texts)); });
         return list;
     }
     if (rule.nameIsIgnoringCase("AddressInterval")) {
@@ -109,10 +140,10 @@ Ptr<AfterWriteRule> readAfterWriteRule(const DescriptionNode& afterWriteRules) {
     return std::make_shared<ClearCachedRegisterValues>();
 }
 
-Ptr<BeforeWriteRule> readBeforeWriteRule(const DescriptionNode& beforeWriteRules) {
+Ptr<BeforeWriteRule> readBeforeWriteRule(const DescriptionNode& beforeWriteRules, TextPool& texts) {
     const DescriptionNode confirmation =
         beforeWriteRules.container("PreWriteValidation").container("RequestUserConfirmation");
-    return std::make_shared<RequestUserConfirmation>(confirmation.childText("Message"));
+    return std::make_shared<RequestUserConfirmation>(confirmation.childText("Message", &texts));
 }
 
 // ---------------------------------------------------------------------------
@@ -121,7 +152,8 @@ Ptr<BeforeWriteRule> readBeforeWriteRule(const DescriptionNode& beforeWriteRules
 // Reads BaseRegister and the rules from an optional "SpecialDependency".
 // `base` becomes the base register (a new plain Register when the named one
 // has not been read), or null when none is named.
-SpecialDependency CurrentFormatReader::readSpecialDependency(const DescriptionNode& element, Ptr<Register>& base) const {
+SpecialDependency CurrentFormatReader::readSpecialDependency(const DescriptionNode& element,
+                                                             Ptr<Register>& base) const {
     base = nullptr;
     if (!element.hasChildNodes())
         return SpecialDependency{};
@@ -133,7 +165,7 @@ SpecialDependency CurrentFormatReader::readSpecialDependency(const DescriptionNo
 
     Ptr<AfterWriteRule> after;
     if (afterElement.exists())
-        after = readAfterWriteRule(afterElement);
+        after = readAfterWriteRule(afterElement, texts_);
     else if (base)
         after = base->SpecialDependency.AfterWriteRules;
     else
@@ -142,7 +174,7 @@ SpecialDependency CurrentFormatReader::readSpecialDependency(const DescriptionNo
     // Version 5 has no before-write rules: never read, never inherited.
     Ptr<BeforeWriteRule> before;
     if (dialect_.readsBeforeWriteRules && beforeElement.exists())
-        before = readBeforeWriteRule(beforeElement);
+        before = readBeforeWriteRule(beforeElement, texts_);
     else if (dialect_.readsBeforeWriteRules && base)
         before = base->SpecialDependency.BeforeWriteRules;
     else
@@ -153,7 +185,10 @@ SpecialDependency CurrentFormatReader::readSpecialDependency(const DescriptionNo
 Constraints CurrentFormatReader::readConstraints(const DescriptionNode& element, const Register* base) const {
     if (!element.exists())
         return base ? base->Constraints : Constraints{defaultAccess(), defaultRange()};
-    const auto [accessElement, rangeElement] = element.containers({"Access", "Range"});
+    // (Lambdas capture no structured bindings: older compilers refuse that.)
+    const std::array<DescriptionNode, 2> parts = element.containers({"Access", "Range"});
+    const DescriptionNode& accessElement = parts[0];
+    const DescriptionNode& rangeElement = parts[1];
 
     // (The elements of a braced list are read in order, left to right.)
     const auto readAccess = [&]() -> Access {
@@ -162,8 +197,9 @@ Constraints CurrentFormatReader::readConstraints(const DescriptionNode& element,
         // The defaults of a present "Access" never come from the base register.
         const auto [writable, displayable, dynamic] =
             accessElement.containers({"Writable", "Displayable", "Dynamic"});
-        return Access{readStatementOr(writable, trueText), readStatementOr(displayable, trueText),
-                      readStatementOr(dynamic, falseText)};
+        return Access{readStatementOr(writable, texts_, trueText),
+                      readStatementOr(displayable, texts_, trueText),
+                      readStatementOr(dynamic, texts_, falseText)};
     };
     const auto readRange = [&]() -> Range {
         if (!rangeElement.exists())
@@ -172,24 +208,26 @@ Constraints CurrentFormatReader::readConstraints(const DescriptionNode& element,
         if (!rangeElement.hasChildNodes())
             return Range{emptyStatement(), emptyStatement()};
         const auto [lower, upper] = rangeElement.containers({"LowerLimit", "UpperLimit"});
-        return Range{readStatement(lower), readStatement(upper)};
+        return Range{readStatement(lower, texts_), readStatement(upper, texts_)};
     };
     return Constraints{readAccess(), readRange()};
 }
 
-Ptr<ComplexRepresentation> readComplexRepresentation(const DescriptionNode& element) {
+Ptr<ComplexRepresentation> readComplexRepresentation(const DescriptionNode& element, TextPool& texts) {
     if (const std::optional<DescriptionNode> enumeration = element.optional("Enumeration")) {
         PtrList<Association> associations;
         enumeration->forEachEntry([&](const DescriptionNode& entry, int position) {
             const std::optional<DescriptionNode> value = entry.optional("Value");
             associations.append(std::make_shared<Association>(
-                Association{value ? value->text() : QString::number(position), entry.childText("Representation")}));
+                Association{value ? value->text(&texts) : positionText(position),
+                            entry.childText("Representation", &texts)}));
         });
         return std::make_shared<Enumeration>(std::move(associations));
     }
     if (const std::optional<DescriptionNode> decimal = element.optional("DecimalFormatting")) {
         const std::optional<DescriptionNode> potentiation = decimal->optional("SimplePotentiation");
-        return std::make_shared<DecimalFormatting>(potentiation ? potentiation->childText("Exponent") : QString());
+        return std::make_shared<DecimalFormatting>(potentiation ? potentiation->childText("Exponent", &texts)
+                                                                : QString());
     }
     return std::make_shared<ComplexRepresentation>();
 }
@@ -198,8 +236,12 @@ VisualFormatting CurrentFormatReader::readVisualFormatting(const DescriptionNode
                                                            const Register* base) const {
     if (!element.exists())
         return base ? base->VisualFormatting : VisualFormatting{};
-    const auto [transformationElement, conversionElement, representationElement, affixElement] =
+    const std::array<DescriptionNode, 4> parts =
         element.containers({"ValueTransformation", "TypeConversion", "ComplexRepresentation", "AffixAppend"});
+    const DescriptionNode& transformationElement = parts[0];
+    const DescriptionNode& conversionElement = parts[1];
+    const DescriptionNode& representationElement = parts[2];
+    const DescriptionNode& affixElement = parts[3];
 
     // Every part left out comes from the base register when one is named.
     const auto readTransformation = [&]() -> ValueTransformation {
@@ -208,25 +250,27 @@ VisualFormatting CurrentFormatReader::readVisualFormatting(const DescriptionNode
                         : ValueTransformation{emptyStatement(), emptyStatement()};
         const auto [forward, reverse] =
             transformationElement.containers({"TransformationFormulae", "ReverseFormulae"});
-        return ValueTransformation{readStatement(forward), readStatement(reverse)};
+        return ValueTransformation{readStatement(forward, texts_), readStatement(reverse, texts_)};
     };
     ValueTransformation transformation = readTransformation();
     TypeConversion conversion;
     if (conversionElement.exists()) {
         // A "SourceType" in the file is not read: the source is always "int".
-        conversion = TypeConversion{QStringLiteral("int"), conversionElement.childText("TargetType")};
+        conversion =
+            TypeConversion{QStringLiteral("int"), conversionElement.childText("TargetType", &texts_)};
     } else if (base) {
         conversion = base->VisualFormatting.TypeConversion;
     }
     Ptr<ComplexRepresentation> representation;
     if (representationElement.exists())
-        representation = readComplexRepresentation(representationElement);
+        representation = readComplexRepresentation(representationElement, texts_);
     else
-        representation = base ? base->VisualFormatting.ComplexRepresentation : std::make_shared<ComplexRepresentation>();
+        representation =
+            base ? base->VisualFormatting.ComplexRepresentation : std::make_shared<ComplexRepresentation>();
     AffixAppend affix;
     if (affixElement.exists()) {
         const auto [prefix, suffix] = affixElement.containers({"Prefix", "Suffix"});
-        affix = AffixAppend{prefix.text(), suffix.text()};
+        affix = AffixAppend{prefix.text(&texts_), suffix.text(&texts_)};
     } else if (base) {
         affix = base->VisualFormatting.AffixAppend;
     }
@@ -237,24 +281,27 @@ VisualFormatting CurrentFormatReader::readVisualFormatting(const DescriptionNode
 Ptr<Register> CurrentFormatReader::readPhysicalRegister(const DescriptionNode& entry) const {
     const auto [informationElement, dependencyElement, constraintsElement, formattingElement] =
         entry.containers({"PhysicalInformation", "SpecialDependency", "Constraints", "VisualFormatting"});
-    const auto [uniqueIdentifier, address, mnemonic, expandedName, description] = informationElement.containers(
-        {"UniqueIdentifier", "Address", "Mnemonic", "ExpandedName", "Description"});
+    const auto [uniqueIdentifier, address, mnemonic, expandedName, description] =
+        informationElement.containers(
+            {"UniqueIdentifier", "Address", "Mnemonic", "ExpandedName", "Description"});
     QString uniqueIdentifierText = uniqueIdentifier.text();
     const quint16 addressValue = toField16(address.elementInteger());
-    auto information = std::make_shared<PhysicalInformation>(std::move(uniqueIdentifierText), mnemonic.text(),
-                                                             expandedName.text(), description.text(), addressValue);
+    auto information =
+        std::make_shared<PhysicalInformation>(std::move(uniqueIdentifierText), mnemonic.text(),
+                                              expandedName.text(), description.text(), addressValue);
 
     Ptr<Register> base;
     SpecialDependency dependency = readSpecialDependency(dependencyElement, base);
     Constraints constraints = readConstraints(constraintsElement, base.get());
     VisualFormatting formatting = readVisualFormatting(formattingElement, base.get());
-    return std::make_shared<PhysicalRegister>(std::move(dependency), std::move(constraints), std::move(formatting),
-                                              std::move(information));
+    return std::make_shared<PhysicalRegister>(std::move(dependency), std::move(constraints),
+                                              std::move(formatting), std::move(information));
 }
 
 Ptr<Register> CurrentFormatReader::readVirtualRegister(const DescriptionNode& entry) const {
-    const auto [informationElement, dependencyElement, constraintsElement, compositionElement, formattingElement] =
-        entry.containers({"VirtualInformation", "SpecialDependency", "Constraints", "Composition", "VisualFormatting"});
+    const auto [informationElement, dependencyElement, constraintsElement, compositionElement,
+                formattingElement] = entry.containers({"VirtualInformation", "SpecialDependency",
+                                                       "Constraints", "Composition", "VisualFormatting"});
     const auto [uniqueIdentifier, mnemonic, expandedName, description] =
         informationElement.containers({"UniqueIdentifier", "Mnemonic", "ExpandedName", "Description"});
     auto information = std::make_shared<VirtualInformation>(uniqueIdentifier.text(), mnemonic.text(),
@@ -266,14 +313,15 @@ Ptr<Register> CurrentFormatReader::readVirtualRegister(const DescriptionNode& en
     PtrList<Concatenation> composition;
     if (compositionElement.exists()) {
         compositionElement.container("Concatenation").forEachEntry([&](const DescriptionNode& part, int) {
-            composition.append(std::make_shared<Concatenation>(Concatenation{part.elementText()}));
+            composition.append(std::make_shared<Concatenation>(Concatenation{part.elementText(&texts_)}));
         });
     } else if (const auto* virtualBase = dynamic_cast<const VirtualRegister*>(base.get())) {
         composition = virtualBase->Composition;
     }
     VisualFormatting formatting = readVisualFormatting(formattingElement, base.get());
-    return std::make_shared<VirtualRegister>(std::move(dependency), std::move(constraints), std::move(formatting),
-                                             std::move(information), std::move(composition));
+    return std::make_shared<VirtualRegister>(std::move(dependency), std::move(constraints),
+                                             std::move(formatting), std::move(information),
+                                             std::move(composition));
 }
 
 void CurrentFormatReader::readRegisters(const DescriptionNode& registers, DeviceRegisters& result) const {
@@ -297,7 +345,8 @@ void CurrentFormatReader::readRegisters(const DescriptionNode& registers, Device
     result.IdentificationRegisters.DeviceIdentifier = identification.childText("DeviceIdentifier");
     result.IdentificationRegisters.HardwareVersion = identification.childText("HardwareVersion");
     result.IdentificationRegisters.FirmwareVersion = identification.childText("FirmwareVersion");
-    result.CommunicationRegisters.Address = configuration.container("CommunicationRegisters").childText("Address");
+    result.CommunicationRegisters.Address =
+        configuration.container("CommunicationRegisters").childText("Address");
     const DescriptionNode protection = configuration.container("ProtectionRegisters");
     result.ProtectionRegisters.Autentication = protection.container("Autentication").elementText();
     result.ProtectionRegisters.Personalization = protection.container("Personalization").elementText();
@@ -387,16 +436,18 @@ Communication readCommunication(const DescriptionNode& communication, ParityWord
         return protocol;
     };
     if (guardedEntries)
-        result.SupportedProtocols.append(guarded(readProtocol, [] { return std::make_shared<ModbusRTUParameters>(); }));
+        result.SupportedProtocols.append(
+            guarded(readProtocol, [] { return std::make_shared<ModbusRTUParameters>(); }));
     else
         result.SupportedProtocols.append(readProtocol());
 
-    communication.container("SupportedCommands").container("ModbusRTU").forEachEntry([&](const DescriptionNode& entry,
-                                                                                          int) {
-        const auto readCode = [&] { return entry.elementInteger(); };
-        const qint32 code = guardedEntries ? guarded(readCode, [] { return qint32(0); }) : readCode();
-        result.SupportedCommands.append(std::make_shared<ModbusRTUCommand>(code));
-    });
+    communication.container("SupportedCommands")
+        .container("ModbusRTU")
+        .forEachEntry([&](const DescriptionNode& entry, int) {
+            const auto readCode = [&] { return entry.elementInteger(); };
+            const qint32 code = guardedEntries ? guarded(readCode, [] { return qint32(0); }) : readCode();
+            result.SupportedCommands.append(std::make_shared<ModbusRTUCommand>(code));
+        });
     return result;
 }
 
@@ -404,4 +455,6 @@ Device readCurrentFormat(const DescriptionNode& root, const CurrentFormatDialect
     return CurrentFormatReader(dialect).read(root);
 }
 
-Device readDeviceV6(const pugi::xml_node& root) { return readCurrentFormat(DescriptionNode(root), {}); }
+Device readDeviceV6(const pugi::xml_node& root) {
+    return readCurrentFormat(DescriptionNode(root), {});
+}

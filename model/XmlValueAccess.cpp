@@ -13,7 +13,9 @@ bool isTextNode(pugi::xml_node node) {
     return type == pugi::node_pcdata || type == pugi::node_cdata;
 }
 
-bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isAsciiSpace(text.front()))
@@ -23,7 +25,9 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Quoted text for an error message, shortened when long.
 QString quoted(std::string_view text) {
@@ -113,13 +117,17 @@ bool DescriptionNode::nameIs(const char* name) const {
 }
 
 bool DescriptionNode::nameIsIgnoringCase(const char* name) const {
-    return node_.type() == pugi::node_element && equalsIgnoringCase(node_.name(), name);
+    if (node_.type() != pugi::node_element)
+        return false;
+    const char* own = node_.name();
+    return std::strcmp(own, name) == 0 || equalsIgnoringCase(own, name); // mostly written as expected
 }
 
 DescriptionNode DescriptionNode::missingChild(const char* name) const {
     if (exists() || !missingName_)
         return DescriptionNode(node_, std::string(), name);
-    std::string steps = missingSteps_.empty() ? std::string(missingName_) : missingSteps_ + '/' + missingName_;
+    std::string steps =
+        missingSteps_.empty() ? std::string(missingName_) : missingSteps_ + '/' + missingName_;
     return DescriptionNode(anchor_, std::move(steps), name);
 }
 
@@ -166,22 +174,45 @@ std::string_view DescriptionNode::ownText(std::string& buffer) const {
     return pieces <= 1 ? single : std::string_view(buffer);
 }
 
-QString DescriptionNode::text() const {
-    std::string buffer;
-    const std::string_view own = ownText(buffer);
+QString TextPool::text(std::string_view utf8, bool stable) {
+    const auto convert = [&] { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); };
+    if (!stable || utf8.empty())
+        return convert();
+    const QByteArrayView key(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (const auto found = texts_.constFind(key); found != texts_.cend())
+        return found.value();
+    return texts_.insert(key, convert()).value();
+}
+
+namespace {
+
+QString textFrom(std::string_view own, const std::string& buffer, TextPool* pool) {
+    // Only a text of one piece lies in the document; one put together lies in the buffer.
+    if (pool)
+        return pool->text(own, buffer.empty());
     return QString::fromUtf8(own.data(), static_cast<qsizetype>(own.size()));
 }
 
-QString DescriptionNode::childText(const char* name) const { return container(name).text(); }
+} // namespace
 
-QString DescriptionNode::elementText() const {
+QString DescriptionNode::text(TextPool* pool) const {
+    std::string buffer;
+    const std::string_view own = ownText(buffer);
+    return textFrom(own, buffer, pool);
+}
+
+QString DescriptionNode::childText(const char* name, TextPool* pool) const {
+    return container(name).text(pool);
+}
+
+QString DescriptionNode::elementText(TextPool* pool) const {
     if (!exists())
         fail(QStringLiteral("missing"));
     std::string buffer;
     const std::string_view own = ownText(buffer);
     if (own.empty())
         fail(QStringLiteral("empty"));
-    return QString::fromUtf8(own.data(), static_cast<qsizetype>(own.size()));
+    return textFrom(own, buffer, pool);
 }
 
 qint32 DescriptionNode::ownInteger() const {
@@ -194,9 +225,13 @@ qint32 DescriptionNode::ownInteger() const {
     fail(QStringLiteral("not an integer: ") + quoted(own));
 }
 
-qint32 DescriptionNode::integer(const char* name) const { return container(name).ownInteger(); }
+qint32 DescriptionNode::integer(const char* name) const {
+    return container(name).ownInteger();
+}
 
-qint32 DescriptionNode::elementInteger() const { return ownInteger(); }
+qint32 DescriptionNode::elementInteger() const {
+    return ownInteger();
+}
 
 bool DescriptionNode::boolean(const char* name) const {
     const DescriptionNode place = container(name);
@@ -231,4 +266,6 @@ QString DescriptionNode::path() const {
     return steps.join(QLatin1Char('/'));
 }
 
-void DescriptionNode::fail(const QString& reason) const { throw DescriptionReadError(path(), reason); }
+void DescriptionNode::fail(const QString& reason) const {
+    throw DescriptionReadError(path(), reason);
+}

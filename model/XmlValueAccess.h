@@ -24,6 +24,8 @@
 // numbers and booleans ignore white space around them.
 #pragma once
 
+#include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 
@@ -65,7 +67,23 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // Stores a value in a 16-bit field: the low 16 bits are kept (70000 becomes
 // 4464, -1 becomes 65535), as an assignment to a 16-bit field would.
-inline quint16 toField16(qint32 value) { return static_cast<quint16>(value); }
+inline quint16 toField16(qint32 value) {
+    return static_cast<quint16>(value);
+}
+
+// Equal texts of one document read as one shared QString. Descriptions
+// repeat the same expressions, labels and type names over and over, and
+// sharing them saves an allocation and its memory per repetition. The pool
+// keeps views into the document: clear it before the document goes.
+class TextPool {
+public:
+    // The text as a QString; `stable` tells that `utf8` lies in the document.
+    QString text(std::string_view utf8, bool stable);
+    void clear() { texts_.clear(); }
+
+private:
+    QHash<QByteArrayView, QString> texts_;
+};
 
 class DescriptionNode {
 public:
@@ -91,12 +109,13 @@ public:
     // The first child node (see above which nodes count), possibly missing.
     DescriptionNode firstChildNode() const;
 
-    // Own text of this node; empty when missing.
-    QString text() const;
+    // Own text of this node; empty when missing. With a pool, equal texts
+    // come out as one shared QString.
+    QString text(TextPool* pool = nullptr) const;
     // child text: own text of the named child; empty when it is missing.
-    QString childText(const char* name) const;
+    QString childText(const char* name, TextPool* pool = nullptr) const;
     // element text: own text of this node, which must exist and be non-empty.
-    QString elementText() const;
+    QString elementText(TextPool* pool = nullptr) const;
     // integer: child text of the named child read as a decimal integer.
     qint32 integer(const char* name) const;
     // This node's element text read as a decimal integer (list entries).

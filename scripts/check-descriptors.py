@@ -12,13 +12,14 @@ and their inheritance) and checks what a reader alone does not:
   * identifiers are valid expression names, unique (ignoring case), and
     every register named by a base register, rule, composition,
     configuration register, expression or interface exists;
-  * expressions parse, and name registers in the exact case of their
-    identifier (references between registers are found by exact text);
+  * expressions parse (at most two operator characters in a row, so
+    "VALUE >= -1" is malformed), and name registers in the exact case of
+    their identifier (references between registers are found by exact text);
   * physical registers do not share an address; mnemonics are unique;
-  * every register has a value inside its range that a simulator can start
-    from, consistent with the ranges that depend on other registers, and the
-    identification registers then identify the instrument (crosswise
-    version match);
+  * the value a simulator starts a register at (0, moved inside the limits
+    that are simple bounds on VALUE) lies inside the whole range, the ranges
+    that depend on other registers included, and the identification
+    registers then identify the instrument (crosswise version match);
   * transformation and reverse formulas invert each other exactly on the
     raw values of the range, under the program's rounding rule;
   * enumerations cover the values of the range; decimal exponents stay small;

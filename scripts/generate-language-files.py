@@ -16,14 +16,20 @@ Usage:
     generate-language-files.py --table texts.tsv --check
         checks the table only.
     generate-language-files.py --table texts.tsv --check-descriptions DIR
-        checks the table and that every enumeration representation of the
-        description files in DIR that is a known text is the Portuguese text
-        of its row (edited values are translated back to Portuguese before
-        they are matched against the description).
+        checks the table and that it covers the description files in DIR:
+        every user text of them is a known text, and every enumeration
+        representation is the Portuguese text of its row (edited values are
+        translated back to Portuguese before they are matched against the
+        description).
     generate-language-files.py --table texts.tsv --append-description-texts DIR
         appends a row for every user text of the description files (*.kdd,
         *.kid) in DIR that no row holds yet, with the text in both language
         columns, to be translated by hand afterwards.
+
+Description files are written in the base language, Portuguese: their texts
+go into the Portuguese column and the English column holds the translation.
+A description text that equals a text of the program's own rows (a parity
+"Par", a "Não") uses that row and gets none of its own.
 """
 
 import argparse
@@ -37,12 +43,16 @@ LANGUAGE_FILES = (("portugues.ksl", 0), ("english.ksl", 1))
 
 # Elements of device (kdd) and interface (kid) descriptions whose text the
 # program shows through the description-text translation, as
-# (element, parent element or None for any parent, role).
+# (element, parent element or None for any parent, role). The descriptions
+# of categories and screens are never shown.
 DESCRIPTION_TEXT_ELEMENTS = {
     "kdd": (
         ("ComercialName", "About", "device name"),
         ("Description", "About", "device description"),
         ("ExpandedName", None, "register name"),
+        ("Description", "PhysicalInformation", "register description"),
+        ("Description", "VirtualInformation", "register description"),
+        ("Description", "Information", "register description"),
         ("Message", None, "confirmation message"),
         ("Representation", None, "enumeration representation"),
     ),
@@ -165,9 +175,22 @@ def write_language_files(rows, output_dir):
         write_file(output_dir / name, language_file(rows, column, language))
 
 
+def description_name(path):
+    """The model a description file belongs to: the ProductName of the device
+    description of the same name (an interface description has none), else
+    the file name."""
+    try:
+        product = ElementTree.parse(path.with_suffix(".kdd")).getroot().findtext("About/ProductName")
+    except (OSError, ElementTree.ParseError):
+        product = None
+    return product.strip() if product and product.strip() else path.name
+
+
 def description_texts(descriptors_dir):
-    """Distinct user texts of the description files, in file and document order."""
-    texts = {}
+    """Distinct user texts of the description files, in file and document
+    order, each with where it is used ("bundled description KX-110: register
+    name")."""
+    uses = {}
     for extension, wanted in DESCRIPTION_TEXT_ELEMENTS.items():
         for path in sorted(descriptors_dir.glob(f"*.{extension}")):
             try:
@@ -175,6 +198,7 @@ def description_texts(descriptors_dir):
             except ElementTree.ParseError as error:
                 print(f"warning: {path} skipped ({error})", file=sys.stderr)
                 continue
+            model = description_name(path)
             parents = {child: parent for parent in root.iter() for child in parent}
             for element in root.iter():
                 # Only plain text elements: an element with children is no text.
@@ -183,8 +207,14 @@ def description_texts(descriptors_dir):
                 parent = parents.get(element)
                 for tag, parent_tag, role in wanted:
                     if element.tag == tag and (parent_tag is None or parent is not None and parent.tag == parent_tag):
-                        texts.setdefault(element.text, f"description texts: {role} ({path.name})")
+                        models, roles = uses.setdefault(element.text, ({}, {}))
+                        models.setdefault(model)
+                        roles.setdefault(role)
                         break
+    texts = {}
+    for text, (models, roles) in uses.items():
+        plural = "s" if len(models) > 1 else ""
+        texts[text] = f"bundled description{plural} {', '.join(models)}: {', '.join(roles)}"
     return texts
 
 
@@ -202,26 +232,35 @@ def append_description_texts(table_path, rows, descriptors_dir):
           " fill in the missing language by hand")
 
 
-def check_description_representations(rows, descriptors_dir):
-    """Representations must survive the trip through the language texts.
+def check_description_texts(rows, descriptors_dir):
+    """The table must cover the description texts.
 
-    The page shows a representation in the current language and, before
-    converting an edit, translates it back to language 0 and matches it
-    against the description. A representation that is a known text whose
-    Portuguese column differs from it therefore never matches again.
+    Every user text of a description needs a row, or it is shown in
+    Portuguese whatever the language. Representations must moreover survive
+    the trip through the language texts: the page shows a representation in
+    the current language and, before converting an edit, translates it back
+    to language 0 and matches it against the description. A representation
+    that is a known text whose Portuguese column differs from it therefore
+    never matches again.
     """
     find = text_lookup(rows)
     by_identifier = {row[0]: row for row in rows}
-    problems = []
+    missing, problems = [], []
     for text, where in description_texts(descriptors_dir).items():
-        if "representation" not in where:
-            continue
         found = find(text)
-        if found is not None and by_identifier[found][1] != text:
+        if found is None:
+            missing.append(f"{text!r} ({where})")
+        elif "representation" in where and by_identifier[found][1] != text:
             problems.append(f"{text!r} ({where}) is identifier {found}, whose Portuguese text is"
                             f" {by_identifier[found][1]!r}: an edited value would not convert back")
+    messages = []
+    if missing:
+        messages.append("description texts that no row holds (add them with --append-description-texts"
+                        " and translate them):\n  " + "\n  ".join(missing))
     if problems:
-        raise TableError("representations that do not survive translation:\n  " + "\n  ".join(problems))
+        messages.append("representations that do not survive translation:\n  " + "\n  ".join(problems))
+    if messages:
+        raise TableError("\n".join(messages))
 
 
 def main():
@@ -240,7 +279,7 @@ def main():
             return 0
         check_translations(rows)
         if arguments.check_descriptions:
-            check_description_representations(rows, arguments.check_descriptions)
+            check_description_texts(rows, arguments.check_descriptions)
         if arguments.output_dir:
             write_language_files(rows, arguments.output_dir)
     except TableError as error:

@@ -444,7 +444,7 @@ INPUT_TYPES = [
     "4-20 mA", "0-20 mA", "0-5 V", "0-10 V", "0-50 mV",
 ]  # fmt: skip
 DECIMAL_POINTS = [(0, "0000"), (1, "000.0"), (2, "00.00"), (3, "0.000")]
-OFF_ON = [(0, "Off"), (1, "On")]
+OFF_ON = [(0, "Desligado"), (1, "Ligado")]
 BAUD_RATES = [1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200]
 
 RO = {"w": "FALSE", "d": "TRUE", "dyn": "FALSE"}
@@ -472,11 +472,11 @@ CHANNEL_STRIDE = 20
 ALARM_BASE = 300  # alarm k starts at 300 + 5 * (k - 1)
 ALARM_STRIDE = 5
 
-CHANNEL_MODES = [(0, "Measure and totalize"), (1, "Measure only"), (2, "Off")]
+CHANNEL_MODES = [(0, "Medir e totalizar"), (1, "Somente medir"), (2, "Desligado")]
 TOTAL_UNITS = [(None, "L"), (None, "m³"), (None, "kg"), (None, "t")]  # by position
-TOTAL_BASES = [(0, "per second"), (1, "per minute"), (2, "per hour")]
-ALARM_FUNCTIONS = [(0, "Off"), (1, "Low"), (2, "High"), (3, "Sensor break")]
-CHANNEL_CHOICES = [(n - 1, f"Channel {n}") for n in range(1, CHANNELS + 1)]
+TOTAL_BASES = [(0, "por segundo"), (1, "por minuto"), (2, "por hora")]
+ALARM_FUNCTIONS = [(0, "Desligado"), (1, "Baixo"), (2, "Alto"), (3, "Sensor aberto")]
+CHANNEL_CHOICES = [(n - 1, f"Canal {n}") for n in range(1, CHANNELS + 1)]
 
 
 def ch(n, suffix):
@@ -494,8 +494,8 @@ def channel_registers(n):
     # Process value and its peak memories.
     regs.append(
         register(
-            "phys", ch(n, "PV"), a + 0, f"C{n}PV", f"Channel {n} value",
-            f"Measured value of channel {n}, with the decimal point of the display.",
+            "phys", ch(n, "PV"), a + 0, f"C{n}PV", f"Valor do canal {n}",
+            f"Valor medido do canal {n}, com o ponto decimal do display.",
             base=None if first else ch(1, "PV"),
             access={"w": "FALSE", "d": measuring, "dyn": "TRUE"},
             rng=(-1999, 9999) if first else None,
@@ -504,15 +504,15 @@ def channel_registers(n):
     )
     regs.append(
         register(
-            "phys", ch(n, "MX"), a + 1, f"C{n}MX", f"Channel {n} maximum",
-            f"Highest value of channel {n} since the memories were last cleared.",
+            "phys", ch(n, "MX"), a + 1, f"C{n}MX", f"Máximo do canal {n}",
+            f"Maior valor do canal {n} desde que as memórias foram apagadas.",
             base=ch(n, "PV"),
         )
     )
     regs.append(
         register(
-            "phys", ch(n, "MN"), a + 2, f"C{n}MN", f"Channel {n} minimum",
-            f"Lowest value of channel {n} since the memories were last cleared.",
+            "phys", ch(n, "MN"), a + 2, f"C{n}MN", f"Mínimo do canal {n}",
+            f"Menor valor do canal {n} desde que as memórias foram apagadas.",
             base=ch(n, "PV"),
         )
     )
@@ -520,8 +520,8 @@ def channel_registers(n):
     # Channel mode and input type.
     regs.append(
         register(
-            "phys", ch(n, "MD"), a + 3, f"C{n}MD", f"Channel {n} mode",
-            "Measure and totalize, measure only, or switch the channel off.",
+            "phys", ch(n, "MD"), a + 3, f"C{n}MD", f"Modo do canal {n}",
+            "Medir e totalizar, somente medir, ou desligar o canal.",
             base=None if first else ch(1, "MD"),
             rng=(0, 2) if first else None,
             vf=enumerated(CHANNEL_MODES) if first else None,
@@ -529,10 +529,10 @@ def channel_registers(n):
     )
     regs.append(
         register(
-            "phys", ch(n, "TY"), a + 4, f"C{n}TY", f"Channel {n} input type",
-            f"Sensor or signal connected to channel {n}.",
+            "phys", ch(n, "TY"), a + 4, f"C{n}TY", f"Tipo de entrada do canal {n}",
+            f"Sensor ou sinal ligado ao canal {n}.",
             base=None if first else ch(1, "TY"),
-            confirm=f"Changing the input type of channel {n} resets its scale and offset. Continue?",
+            confirm=f"Alterar o tipo de entrada do canal {n} reinicia a sua escala e o offset. Continuar?",
             after=[ch(n, "LL"), ch(n, "HL"), ch(n, "OF"), ch(n, "PV"), ch(n, "MX"), ch(n, "MN")],
             access={"d": measuring},
             rng=(0, len(INPUT_TYPES) - 1) if first else None,
@@ -544,8 +544,8 @@ def channel_registers(n):
     linear = f"{measuring} & {ch(n, 'TY')} >= 9"
     regs.append(
         register(
-            "phys", ch(n, "LL"), a + 5, f"C{n}LL", f"Channel {n} scale low",
-            "Value shown at the lowest signal of a linear input.",
+            "phys", ch(n, "LL"), a + 5, f"C{n}LL", f"Início de escala do canal {n}",
+            "Valor exibido com o menor sinal de uma entrada linear.",
             access={"d": linear},
             rng=(-1999, f"VALUE <= {ch(n, 'HL')}"),
             vf={"target": "int", "dec": "HR_DPPO"},
@@ -553,8 +553,8 @@ def channel_registers(n):
     )
     regs.append(
         register(
-            "phys", ch(n, "HL"), a + 6, f"C{n}HL", f"Channel {n} scale high",
-            "Value shown at the highest signal of a linear input.",
+            "phys", ch(n, "HL"), a + 6, f"C{n}HL", f"Fim de escala do canal {n}",
+            "Valor exibido com o maior sinal de uma entrada linear.",
             base=ch(n, "LL"),
             rng=(f"VALUE >= {ch(n, 'LL')}", 9999),
         )
@@ -563,8 +563,8 @@ def channel_registers(n):
     # Offset (stored with a bias of 1000) and filter (steps of 0.5 s).
     regs.append(
         register(
-            "phys", ch(n, "OF"), a + 7, f"C{n}OF", f"Channel {n} offset",
-            "Added to the measured value. The instrument stores it with a bias of 1000.",
+            "phys", ch(n, "OF"), a + 7, f"C{n}OF", f"Offset do canal {n}",
+            "Somado ao valor medido. O equipamento o armazena com um deslocamento de 1000.",
             access={"d": measuring},
             rng=(0, 2000),
             vf={"tf": "VALUE - 1000", "rf": "VALUE + 1000", "target": "int", "dec": "HR_DPPO"},
@@ -572,8 +572,8 @@ def channel_registers(n):
     )
     regs.append(
         register(
-            "phys", ch(n, "FL"), a + 8, f"C{n}FL", f"Channel {n} filter",
-            "Time constant of the input filter, in steps of 0.5 s.",
+            "phys", ch(n, "FL"), a + 8, f"C{n}FL", f"Filtro do canal {n}",
+            "Constante de tempo do filtro da entrada, em passos de 0.5 s.",
             base=None if first else ch(1, "FL"),
             access={"d": measuring},
             rng=(0, 20) if first else None,
@@ -586,8 +586,8 @@ def channel_registers(n):
     # Cold-junction compensation (thermocouples) and square root (current inputs).
     regs.append(
         register(
-            "phys", ch(n, "CJ"), a + 9, f"C{n}CJ", f"Channel {n} cold junction",
-            "Compensation of the cold junction; thermocouple inputs only.",
+            "phys", ch(n, "CJ"), a + 9, f"C{n}CJ", f"Junta fria do canal {n}",
+            "Compensação da junta fria; somente entradas de termopar.",
             access={
                 "d": IF(
                     measuring,
@@ -601,8 +601,8 @@ def channel_registers(n):
     )
     regs.append(
         register(
-            "phys", ch(n, "SQ"), a + 10, f"C{n}SQ", f"Channel {n} square root",
-            "Square-root extraction of a 4-20 mA or 0-20 mA signal.",
+            "phys", ch(n, "SQ"), a + 10, f"C{n}SQ", f"Raiz quadrada do canal {n}",
+            "Extração de raiz quadrada de um sinal 4-20 mA ou 0-20 mA.",
             base=ch(n, "CJ"),
             access={"d": f"{measuring} & ({ch(n, 'TY')} = 9 | {ch(n, 'TY')} = 10)"},
         )
@@ -611,23 +611,23 @@ def channel_registers(n):
     # Total: two groups of four decimal digits, composed by VR_CnTOT.
     regs.append(
         register(
-            "phys", ch(n, "TL"), a + 11, f"C{n}TL", f"Channel {n} total, digits 1-4",
-            "Lowest four decimal digits of the total.",
+            "phys", ch(n, "TL"), a + 11, f"C{n}TL", f"Total do canal {n}, dígitos 1-4",
+            "Quatro dígitos decimais menos significativos do total.",
             access=HIDDEN_DYNAMIC,
             rng=(0, 9999),
         )
     )
     regs.append(
         register(
-            "phys", ch(n, "TH"), a + 12, f"C{n}TH", f"Channel {n} total, digits 5-8",
-            "Highest four decimal digits of the total.",
+            "phys", ch(n, "TH"), a + 12, f"C{n}TH", f"Total do canal {n}, dígitos 5-8",
+            "Quatro dígitos decimais mais significativos do total.",
             base=ch(n, "TL"),
         )
     )
     regs.append(
         register(
-            "phys", ch(n, "TB"), a + 13, f"C{n}TB", f"Channel {n} totalizer time base",
-            "Time unit of the measured flow.",
+            "phys", ch(n, "TB"), a + 13, f"C{n}TB", f"Base de tempo do totalizador do canal {n}",
+            "Unidade de tempo da vazão medida.",
             base=None if first else ch(1, "TB"),
             access={"d": totalizing},
             rng=(0, 2) if first else None,
@@ -636,8 +636,8 @@ def channel_registers(n):
     )
     regs.append(
         register(
-            "phys", ch(n, "TU"), a + 14, f"C{n}TU", f"Channel {n} total unit",
-            "Unit shown with the total.",
+            "phys", ch(n, "TU"), a + 14, f"C{n}TU", f"Unidade do total do canal {n}",
+            "Unidade exibida com o total.",
             base=None if first else ch(1, "TU"),
             access={"d": totalizing},
             rng=(0, 3) if first else None,
@@ -646,13 +646,13 @@ def channel_registers(n):
     )
     regs.append(
         register(
-            "phys", ch(n, "TR"), a + 15, f"C{n}TR", f"Channel {n} total reset",
-            "Writing Reset clears the total and the net total of the channel.",
-            confirm=f"Clear the total and the net total of channel {n}?",
+            "phys", ch(n, "TR"), a + 15, f"C{n}TR", f"Zerar total do canal {n}",
+            "Gravar Zerar apaga o total e o total líquido do canal.",
+            confirm=f"Zerar o total e o total líquido do canal {n}?",
             after=[ch(n, "TL"), ch(n, "TH"), ch(n, "NL"), ch(n, "NM"), ch(n, "NH"), ch(n, "TR")],
             access={"d": totalizing},
             rng=(0, 1),
-            vf=enumerated([(0, "No"), (1, "Reset")]),
+            vf=enumerated([(0, "Não"), (1, "Zerar")]),
         )
     )
 
@@ -660,31 +660,31 @@ def channel_registers(n):
     # the highest group, composed by VR_CnNET.
     regs.append(
         register(
-            "phys", ch(n, "NL"), a + 16, f"C{n}NL", f"Channel {n} net total, digits 1-4",
-            "Lowest four decimal digits of the net total.",
+            "phys", ch(n, "NL"), a + 16, f"C{n}NL", f"Total líquido do canal {n}, dígitos 1-4",
+            "Quatro dígitos decimais menos significativos do total líquido.",
             access=HIDDEN_DYNAMIC,
             rng=(0, 9999),
         )
     )
     regs.append(
         register(
-            "phys", ch(n, "NM"), a + 17, f"C{n}NM", f"Channel {n} net total, digits 5-8",
-            "Middle four decimal digits of the net total.",
+            "phys", ch(n, "NM"), a + 17, f"C{n}NM", f"Total líquido do canal {n}, dígitos 5-8",
+            "Quatro dígitos decimais intermediários do total líquido.",
             base=ch(n, "NL"),
         )
     )
     regs.append(
         register(
-            "phys", ch(n, "NH"), a + 18, f"C{n}NH", f"Channel {n} net total, sign and digits 9-10",
-            "Thousands digit 1 for a negative net total, hundreds digit the number of digits, then digits 9 and 10.",
+            "phys", ch(n, "NH"), a + 18, f"C{n}NH", f"Total líquido do canal {n}, sinal e dígitos 9-10",
+            "Dígito do milhar 1 para um total líquido negativo, dígito da centena o número de dígitos, depois os dígitos 9 e 10.",
             base=ch(n, "NL"),
             rng=(0, 1999),
         )
     )
     regs.append(
         register(
-            "phys", ch(n, "TD"), a + 19, f"C{n}TD", f"Channel {n} total decimals",
-            "Number of decimals shown in the total.",
+            "phys", ch(n, "TD"), a + 19, f"C{n}TD", f"Decimais do total do canal {n}",
+            "Número de casas decimais exibidas no total.",
             base=None if first else ch(1, "TD"),
             access={"d": totalizing},
             rng=(0, 3) if first else None,
@@ -698,8 +698,8 @@ def channel_virtual(n):
     totalizing = f"{ch(n, 'MD')} = 0"
     return [
         register(
-            "virt", f"VR_C{n}TOT", mnemonic=f"C{n}TT", name=f"Channel {n} total",
-            description="Total of the channel, eight decimal digits.",
+            "virt", f"VR_C{n}TOT", mnemonic=f"C{n}TT", name=f"Total do canal {n}",
+            description="Total do canal, oito dígitos decimais.",
             access={"w": "FALSE", "d": totalizing, "dyn": "TRUE"},
             rng=(0, 99999999),
             composition=[ch(n, "TL"), ch(n, "TH")],
@@ -707,8 +707,8 @@ def channel_virtual(n):
             vf={"target": "int", "dec": f"MIN(MAX({ch(n, 'TD')}, 0), 3)"},
         ),
         register(
-            "virt", f"VR_C{n}NET", mnemonic=f"C{n}NT", name=f"Channel {n} net total",
-            description="Signed net total of the channel, up to ten digits.",
+            "virt", f"VR_C{n}NET", mnemonic=f"C{n}NT", name=f"Total líquido do canal {n}",
+            description="Total líquido do canal com sinal, até dez dígitos.",
             base=None if n == 1 else "VR_C1NET",
             access={"w": "FALSE", "d": totalizing, "dyn": "TRUE"},
             composition=[ch(n, "NL"), ch(n, "NM"), ch(n, "NH")],
@@ -724,39 +724,39 @@ def alarm_registers(k):
     active = f"{fn} = 1 | {fn} = 2"
     return [
         register(
-            "phys", fn, a + 0, f"A{k}FN", f"Alarm {k} function",
-            "Off, low or high limit, or sensor break of the watched channel.",
+            "phys", fn, a + 0, f"A{k}FN", f"Função do alarme {k}",
+            "Desligado, limite baixo ou alto, ou sensor aberto do canal observado.",
             base=None if first else "HR_A1FN",
             rng=(0, 3) if first else None,
             vf=enumerated(ALARM_FUNCTIONS) if first else None,
         ),
         register(
-            "phys", f"HR_A{k}CH", a + 1, f"A{k}CH", f"Alarm {k} channel",
-            "Input channel watched by the alarm.",
+            "phys", f"HR_A{k}CH", a + 1, f"A{k}CH", f"Canal do alarme {k}",
+            "Canal de entrada observado pelo alarme.",
             base=None if first else "HR_A1CH",
             access={"d": f"{fn} <> 0"},
             rng=(0, CHANNELS - 1) if first else None,
             vf=enumerated(CHANNEL_CHOICES) if first else None,
         ),
         register(
-            "phys", f"HR_A{k}SP", a + 2, f"A{k}SP", f"Alarm {k} set point",
-            "Value at which the alarm trips.",
+            "phys", f"HR_A{k}SP", a + 2, f"A{k}SP", f"Setpoint do alarme {k}",
+            "Valor em que o alarme dispara.",
             base=None if first else "HR_A1SP",
             access={"d": SW(fn, [("1", "TRUE"), ("2", "TRUE")], "FALSE")},
             rng=(-1999, 9999) if first else None,
             vf={"target": "int", "dec": "HR_DPPO"} if first else None,
         ),
         register(
-            "phys", f"HR_A{k}HY", a + 3, f"A{k}HY", f"Alarm {k} hysteresis",
-            "Distance from the set point at which the alarm clears.",
+            "phys", f"HR_A{k}HY", a + 3, f"A{k}HY", f"Histerese do alarme {k}",
+            "Distância do setpoint em que o alarme se desfaz.",
             base=None if first else "HR_A1HY",
             access={"d": active},
             rng=(0, 500) if first else None,
             vf={"target": "int", "dec": "HR_DPPO"} if first else None,
         ),
         register(
-            "phys", f"HR_A{k}DL", a + 4, f"A{k}DL", f"Alarm {k} delay",
-            "Time the condition must last before the alarm trips.",
+            "phys", f"HR_A{k}DL", a + 4, f"A{k}DL", f"Atraso do alarme {k}",
+            "Tempo que a condição deve durar antes de o alarme disparar.",
             base=None if first else "HR_A1DL",
             access={"d": f"{fn} <> 0"},
             rng=(0, 999) if first else None,
@@ -769,55 +769,55 @@ def km800_registers():
     phys = []
     add = phys.append
     # Identification and information.
-    add(register("phys", "HR_ID", 0, "ID", "Device identifier", "Model number of the instrument.",
+    add(register("phys", "HR_ID", 0, "ID", "Identificador do equipamento", "Número do modelo do equipamento.",
                  access=RO, rng=(DEVICE_ID, DEVICE_ID)))
-    add(register("phys", "HR_VERSAO_SW", 1, "VSW", "Firmware version", "Version of the instrument's firmware.",
+    add(register("phys", "HR_VERSAO_SW", 1, "VSW", "Versão de firmware", "Versão do firmware do equipamento.",
                  access=RO, rng=(FIRMWARE, FIRMWARE)))
-    add(register("phys", "HR_VERSAO_HW", 2, "VHW", "Hardware version", "Version of the instrument's circuit board.",
+    add(register("phys", "HR_VERSAO_HW", 2, "VHW", "Versão de hardware", "Versão da placa de circuito do equipamento.",
                  access=RO, rng=(HARDWARE, HARDWARE)))
-    add(register("phys", "HR_SN", 3, "SN", "Serial number", "Serial number of the instrument.",
+    add(register("phys", "HR_SN", 3, "SN", "Número de série", "Número de série do equipamento.",
                  access=RO, rng=(0, 32767), vf={"target": "hexadecimal"}))
-    add(register("phys", "HR_CALD", 4, "CALD", "Calibration date",
-                 "Year and week of the factory calibration (YYWW), BCD coded.",
+    add(register("phys", "HR_CALD", 4, "CALD", "Data de calibração",
+                 "Ano e semana da calibração de fábrica (AASS), em código BCD.",
                  access=RO, rng=(0, 39321), vf={"target": "BCD"}))
-    add(register("phys", "HR_MFWK", 5, "MFWK", "Manufacturing week", "Week of manufacture.",
+    add(register("phys", "HR_MFWK", 5, "MFWK", "Semana de fabricação", "Semana de fabricação.",
                  access={"w": "FALSE", "d": "FALSE", "dyn": "FALSE"}, rng=(1, 53)))
-    add(register("phys", "HR_MFYR", 6, "MFYR", "Manufacturing year", "Year of manufacture.",
+    add(register("phys", "HR_MFYR", 6, "MFYR", "Ano de fabricação", "Ano de fabricação.",
                  base="HR_MFWK", rng=(2000, 2099)))
-    add(register("phys", "HR_DIST", 7, "DIST", "Digital inputs",
-                 "State of the digital inputs, bit 0 for input 1.",
+    add(register("phys", "HR_DIST", 7, "DIST", "Entradas digitais",
+                 "Estado das entradas digitais, bit 0 para a entrada 1.",
                  access=RO_DYNAMIC, rng=(0, 255), vf={"target": "binary"}))
-    add(register("phys", "HR_ALST", 8, "ALST", "Alarms 1 to 8",
-                 "State of alarms 1 to 8, bit 0 for alarm 1.",
+    add(register("phys", "HR_ALST", 8, "ALST", "Alarmes 1 a 8",
+                 "Estado dos alarmes 1 a 8, bit 0 para o alarme 1.",
                  access=RO_DYNAMIC, rng=(0, 255), vf={"target": "bin"}))
-    add(register("phys", "HR_ALS2", 9, "ALS2", "Alarms 9 to 16",
-                 "State of alarms 9 to 16, bit 0 for alarm 9.", base="HR_ALST"))
-    add(register("phys", "HR_EVCT", 10, "EVCT", "Event counter",
-                 "Number of logged events, BCD coded with sign and overflow nibbles.",
+    add(register("phys", "HR_ALS2", 9, "ALS2", "Alarmes 9 a 16",
+                 "Estado dos alarmes 9 a 16, bit 0 para o alarme 9.", base="HR_ALST"))
+    add(register("phys", "HR_EVCT", 10, "EVCT", "Contador de eventos",
+                 "Número de eventos registrados, em código BCD com nibbles de sinal e de estouro.",
                  access=RO_DYNAMIC, rng=(0, 39321), vf={"target": "BCD1"}))
-    add(register("phys", "HR_MRST", 11, "MRST", "Clear peak memories",
-                 "Writing Clear resets the maximum and minimum of every channel.",
-                 confirm="Clear the maximum and minimum memories of all channels?",
+    add(register("phys", "HR_MRST", 11, "MRST", "Apagar memórias de pico",
+                 "Gravar Apagar zera o máximo e o mínimo de todos os canais.",
+                 confirm="Apagar as memórias de máximo e mínimo de todos os canais?",
                  after=("interval", CHANNEL_BASE, CHANNEL_BASE + CHANNEL_STRIDE * CHANNELS - 1),
-                 rng=(0, 1), vf=enumerated([(0, "No"), (1, "Clear")])))
+                 rng=(0, 1), vf=enumerated([(0, "Não"), (1, "Apagar")])))
 
     # Display.
-    add(register("phys", "HR_DPPO", 20, "DPPO", "Decimal point",
-                 "Number of decimals of the channel values, scales and alarm set points.",
+    add(register("phys", "HR_DPPO", 20, "DPPO", "Ponto decimal",
+                 "Número de casas decimais dos valores dos canais, das escalas e dos setpoints dos alarmes.",
                  rng=(0, 3), vf=enumerated(DECIMAL_POINTS)))
-    add(register("phys", "HR_UNIT", 21, "UNIT", "Temperature unit",
-                 "Unit of the temperature inputs.",
+    add(register("phys", "HR_UNIT", 21, "UNIT", "Unidade de temperatura",
+                 "Unidade das entradas de temperatura.",
                  after=("interval", CHANNEL_BASE, CHANNEL_BASE + CHANNEL_STRIDE * CHANNELS - 1),
                  rng=(0, 1), vf=enumerated([(0, "°C"), (1, "°F")])))
-    add(register("phys", "HR_BRIG", 22, "BRIG", "Display brightness", "Brightness level from 1 to 5.",
+    add(register("phys", "HR_BRIG", 22, "BRIG", "Brilho do display", "Nível de brilho de 1 a 5.",
                  rng=(0, 4), vf={"tf": "VALUE + 1", "rf": "VALUE - 1", "target": "integer"}))
-    add(register("phys", "HR_SCRL", 23, "SCRL", "Scroll time",
-                 "Time each channel stays on the display; 0 keeps the chosen channel.",
+    add(register("phys", "HR_SCRL", 23, "SCRL", "Tempo de rolagem",
+                 "Tempo que cada canal fica no display; 0 mantém o canal escolhido.",
                  rng=(0, 60), vf={"target": "int", "suffix": " s"}))
-    add(register("phys", "HR_CHSH", 24, "CHSH", "Channels shown",
-                 "Mask of the channels that the display scrolls through, bit 0 for channel 1.",
+    add(register("phys", "HR_CHSH", 24, "CHSH", "Canais exibidos",
+                 "Máscara dos canais que o display percorre, bit 0 para o canal 1.",
                  rng=(0, 255), vf={"target": "hexa", "prefix": "0x"}))
-    add(register("phys", "HR_KEYL", 25, "KEYL", "Keypad lock", "Locks the front keys.",
+    add(register("phys", "HR_KEYL", 25, "KEYL", "Bloqueio do teclado", "Bloqueia as teclas frontais.",
                  rng=(0, 1), vf=enumerated(OFF_ON)))
 
     for n in range(1, CHANNELS + 1):
@@ -826,78 +826,78 @@ def km800_registers():
         phys.extend(alarm_registers(k))
 
     # Retransmission outputs.
-    add(register("phys", "HR_OU1C", 400, "OU1C", "Output 1 source", "Channel retransmitted by output 1.",
+    add(register("phys", "HR_OU1C", 400, "OU1C", "Origem da saída 1", "Canal retransmitido pela saída 1.",
                  rng=(0, CHANNELS - 1), vf=enumerated(CHANNEL_CHOICES)))
-    add(register("phys", "HR_OUMD", 401, "OUMD", "Output 1 signal", "Electrical signal of output 1.",
+    add(register("phys", "HR_OUMD", 401, "OUMD", "Sinal da saída 1", "Sinal elétrico da saída 1.",
                  rng=(0, 2), vf=enumerated([(0, "4-20 mA"), (1, "0-20 mA"), (2, "0-10 V")])))
-    add(register("phys", "HR_OULL", 402, "OULL", "Output 1 low limit", "Lowest output, in percent of the span.",
+    add(register("phys", "HR_OULL", 402, "OULL", "Limite inferior da saída 1", "Menor saída, em porcentagem da faixa.",
                  rng=(0, "VALUE <= HR_OUHL"), vf={"target": "int", "dec": "1", "suffix": " %"}))
-    add(register("phys", "HR_OUHL", 403, "OUHL", "Output 1 high limit",
-                 "Highest output, in percent of the span.", base="HR_OULL", rng=("VALUE >= HR_OULL", 1000)))
-    add(register("phys", "HR_OU2C", 404, "OU2C", "Output 2 source", "Channel retransmitted by output 2.",
+    add(register("phys", "HR_OUHL", 403, "OUHL", "Limite superior da saída 1",
+                 "Maior saída, em porcentagem da faixa.", base="HR_OULL", rng=("VALUE >= HR_OULL", 1000)))
+    add(register("phys", "HR_OU2C", 404, "OU2C", "Origem da saída 2", "Canal retransmitido pela saída 2.",
                  base="HR_OU1C"))
-    add(register("phys", "HR_OU2M", 405, "OU2M", "Output 2 signal", "Electrical signal of output 2.",
+    add(register("phys", "HR_OU2M", 405, "OU2M", "Sinal da saída 2", "Sinal elétrico da saída 2.",
                  base="HR_OUMD"))
-    add(register("phys", "HR_OULL2", 406, "OLL2", "Output 2 low limit", "Lowest output, in percent of the span.",
+    add(register("phys", "HR_OULL2", 406, "OLL2", "Limite inferior da saída 2", "Menor saída, em porcentagem da faixa.",
                  base="HR_OULL", rng=(0, "VALUE <= HR_OUHL2")))
-    add(register("phys", "HR_OUHL2", 407, "OHL2", "Output 2 high limit",
-                 "Highest output, in percent of the span.", base="HR_OULL2", rng=("VALUE >= HR_OULL2", 1000)))
-    add(register("phys", "HR_OUT1", 408, "OUT1", "Output 1 value", "Present value of output 1.",
+    add(register("phys", "HR_OUHL2", 407, "OHL2", "Limite superior da saída 2",
+                 "Maior saída, em porcentagem da faixa.", base="HR_OULL2", rng=("VALUE >= HR_OULL2", 1000)))
+    add(register("phys", "HR_OUT1", 408, "OUT1", "Valor da saída 1", "Valor atual da saída 1.",
                  access=RO_DYNAMIC, rng=(0, 1000), vf={"target": "int", "dec": "1", "suffix": " %"}))
-    add(register("phys", "HR_OUT2", 409, "OUT2", "Output 2 value", "Present value of output 2.", base="HR_OUT1"))
+    add(register("phys", "HR_OUT2", 409, "OUT2", "Valor da saída 2", "Valor atual da saída 2.", base="HR_OUT1"))
 
     # Data logging.
     logging_on = "HR_LGEN = 1"
-    add(register("phys", "HR_LGEN", 420, "LGEN", "Logging", "Starts and stops the data logger.",
+    add(register("phys", "HR_LGEN", 420, "LGEN", "Gravação de registros", "Inicia e para o registrador de dados.",
                  rng=(0, 1), vf=enumerated(OFF_ON)))
-    add(register("phys", "HR_LGIN", 421, "LGIN", "Logging interval",
-                 "Time between two records; it can be changed only while logging is off.",
+    add(register("phys", "HR_LGIN", 421, "LGIN", "Intervalo de gravação",
+                 "Tempo entre dois registros; só pode ser alterado com a gravação desligada.",
                  access={"w": "HR_LGEN = 0", "d": "TRUE"}, rng=(1, 3600), vf={"target": "int", "suffix": " s"}))
-    add(register("phys", "HR_LGMD", 422, "LGMD", "Logging mode", "What the logger does when its memory is full.",
+    add(register("phys", "HR_LGMD", 422, "LGMD", "Modo de gravação", "O que o registrador faz quando sua memória está cheia.",
                  access={"d": logging_on}, rng=(0, 2),
-                 vf=enumerated([(0, "Continuous"), (1, "On alarm only"), (2, "Fill and stop")])))
-    add(register("phys", "HR_LGUS", 423, "LGUS", "Logger memory used", "Share of the logger memory in use.",
+                 vf=enumerated([(0, "Contínuo"), (1, "Somente em alarme"), (2, "Preencher e parar")])))
+    add(register("phys", "HR_LGUS", 423, "LGUS", "Memória do registrador usada", "Parcela da memória do registrador em uso.",
                  access=RO_DYNAMIC, rng=(0, 1000), vf={"target": "int", "dec": "1", "suffix": " %"}))
-    add(register("phys", "HR_LGCL", 424, "LGCL", "Clear log", "Writing Clear erases every record.",
-                 confirm="Erase every record of the data logger?",
+    add(register("phys", "HR_LGCL", 424, "LGCL", "Apagar registros", "Gravar Apagar apaga todos os registros.",
+                 confirm="Apagar todos os registros do registrador de dados?",
                  after=("interval", 423, 427),
-                 rng=(0, 1), vf=enumerated([(0, "No"), (1, "Clear")])))
-    add(register("phys", "HR_LGRL", 426, "LGRL", "Records, digits 1-4", "Lowest four digits of the record count.",
+                 rng=(0, 1), vf=enumerated([(0, "Não"), (1, "Apagar")])))
+    add(register("phys", "HR_LGRL", 426, "LGRL", "Registros, dígitos 1-4", "Quatro dígitos menos significativos da contagem de registros.",
                  access=HIDDEN_DYNAMIC, rng=(0, 9999)))
-    add(register("phys", "HR_LGRH", 427, "LGRH", "Records, digits 5-8", "Highest four digits of the record count.",
+    add(register("phys", "HR_LGRH", 427, "LGRH", "Registros, dígitos 5-8", "Quatro dígitos mais significativos da contagem de registros.",
                  base="HR_LGRL"))
 
     # Communication.
-    add(register("phys", "HR_ADDR", 440, "ADDR", "Modbus address", "Address of the instrument on the RS-485 bus.",
-                 confirm="The instrument will answer at the new address only. Continue?", rng=(1, 247)))
-    add(register("phys", "HR_BAUD", 441, "BAUD", "Baud rate", "Speed of the RS-485 port.",
-                 confirm="Changing the serial settings interrupts communication until the program uses the same settings. Continue?",
+    add(register("phys", "HR_ADDR", 440, "ADDR", "Endereço Modbus", "Endereço do equipamento no barramento RS-485.",
+                 confirm="O equipamento responderá somente no novo endereço. Continuar?", rng=(1, 247)))
+    add(register("phys", "HR_BAUD", 441, "BAUD", "Velocidade", "Velocidade da porta RS-485.",
+                 confirm="Alterar os parâmetros seriais interrompe a comunicação até que o programa use os mesmos parâmetros. Continuar?",
                  rng=(0, 7), vf=enumerated((i, str(b)) for i, b in enumerate(BAUD_RATES))))
-    add(register("phys", "HR_PRTY", 442, "PRTY", "Parity", "Parity of the RS-485 port.",
-                 base="HR_BAUD", rng=(0, 2), vf=enumerated([(0, "None"), (1, "Odd"), (2, "Even")])))
-    add(register("phys", "HR_RDLY", 443, "RDLY", "Answer delay", "Pause before the instrument answers.",
+    add(register("phys", "HR_PRTY", 442, "PRTY", "Paridade", "Paridade da porta RS-485.",
+                 base="HR_BAUD", rng=(0, 2), vf=enumerated([(0, "Nenhuma"), (1, "Impar"), (2, "Par")])))
+    add(register("phys", "HR_RDLY", 443, "RDLY", "Atraso de resposta", "Pausa antes de o equipamento responder.",
                  rng=(0, 100), vf={"target": "int", "suffix": " ms"}))
 
     # Protection.
-    add(register("phys", "HR_PASS", 450, "PASS", "Access password",
-                 "Password asked before parameters are written.", rng=(0, 9999)))
-    add(register("phys", "HR_PASC", 451, "PASC", "New access password",
-                 "Writing this parameter changes the access password of the instrument.",
-                 base="HR_PASS", confirm="Change the access password of the instrument?"))
-    add(register("phys", "HR_RSET", 452, "RSET", "Factory settings",
-                 "Writing Restore returns every parameter to its factory value.",
-                 confirm="Every parameter returns to its factory value. Continue?",
+    add(register("phys", "HR_PASS", 450, "PASS", "Senha de acesso",
+                 "Senha pedida antes da gravação de parâmetros.", rng=(0, 9999)))
+    add(register("phys", "HR_PASC", 451, "PASC", "Nova senha de acesso",
+                 "Gravar este parâmetro altera a senha de acesso do equipamento.",
+                 base="HR_PASS", confirm="Alterar a senha de acesso do equipamento?"))
+    add(register("phys", "HR_RSET", 452, "RSET", "Configuração de fábrica",
+                 "Gravar Restaurar devolve todos os parâmetros ao valor de fábrica.",
+                 confirm="Todos os parâmetros voltam ao valor de fábrica. Continuar?",
                  after=("interval", 20, 443),
-                 rng=(0, 1), vf=enumerated([(0, "No"), (1, "Restore")])))
+                 rng=(0, 1), vf=enumerated([(0, "Não"), (1, "Restaurar")])))
 
     virt = []
     for n in range(1, CHANNELS + 1):
         virt.extend(channel_virtual(n))
-    virt.append(register("virt", "VR_MFDT", mnemonic="MFDT", name="Manufacturing date",
-                         description="Year and week of manufacture (YYYY00WW).",
+    virt.append(register("virt", "VR_MFDT", mnemonic="MFDT", name="Data de fabricação",
+                         description="Ano e semana de fabricação (AAAA00SS).",
                          access=RO, composition=["HR_MFWK", "HR_MFYR"], vf={"target": "int"}))
-    virt.append(register("virt", "VR_LGREC", mnemonic="LGRC", name="Logged records",
-                         description="Number of records in the logger memory.",
+    virt.append(register("virt", "VR_LGREC", mnemonic="LGRC", name="Registros gravados",
+                         description="Número de registros na memória do registrador.",
                          access=RO_DYNAMIC, composition=["HR_LGRL", "HR_LGRH"], vf={"target": "int"}))
     return phys, virt
 
@@ -912,7 +912,7 @@ def km800_interface():
     )
     channel_screens = [
         (
-            f"SCR_INPUT_{n}", f"Channel {n}", f"Input settings of channel {n}.",
+            f"SCR_INPUT_{n}", f"Canal {n}", f"Parâmetros de entrada do canal {n}.",
             [ch(n, s) for s in ("MD", "TY", "LL", "HL", "OF", "FL", "CJ", "SQ")],
         )
         for n in range(1, CHANNELS + 1)
@@ -932,47 +932,47 @@ def km800_interface():
 
     memories = [r for n in range(1, CHANNELS + 1) for r in (ch(n, "MX"), ch(n, "MN"))] + ["HR_MRST"]
     categories = [
-        ("CAT_OVERVIEW", "Overview", "Values of every channel at a glance.", [
-            ("SCR_OVERVIEW", "Process values", "Values, totals and alarm states.", overview),
+        ("CAT_OVERVIEW", "Visão geral", "Valores de todos os canais num relance.", [
+            ("SCR_OVERVIEW", "Valores de processo", "Valores, totais e estados dos alarmes.", overview),
         ]),
-        ("CAT_DISPLAY", "Display", "Front panel settings.", [
-            ("SCR_DISPLAY", "Display", "Decimal point, unit and display behaviour.",
+        ("CAT_DISPLAY", "Display", "Parâmetros do painel frontal.", [
+            ("SCR_DISPLAY", "Display", "Ponto decimal, unidade e comportamento do display.",
              ["HR_DPPO", "HR_UNIT", "HR_BRIG", "HR_SCRL", "HR_CHSH", "HR_KEYL"]),
         ]),
-        ("CAT_INPUTS", "Inputs", "Input channels.", channel_screens),
-        ("CAT_TOTALS", "Totalizers", "Totals and net totals of the channels.", [
-            ("SCR_TOTALS_A", "Channels 1 to 4", "Totalizers of channels 1 to 4.", totals(1, 4)),
-            ("SCR_TOTALS_B", "Channels 5 to 8", "Totalizers of channels 5 to 8.", totals(5, 8)),
+        ("CAT_INPUTS", "Entradas", "Canais de entrada.", channel_screens),
+        ("CAT_TOTALS", "Totalizadores", "Totais e totais líquidos dos canais.", [
+            ("SCR_TOTALS_A", "Canais 1 a 4", "Totalizadores dos canais 1 a 4.", totals(1, 4)),
+            ("SCR_TOTALS_B", "Canais 5 a 8", "Totalizadores dos canais 5 a 8.", totals(5, 8)),
         ]),
-        ("CAT_MEMORY", "Peak memories", "Highest and lowest values.", [
-            ("SCR_MEMORY", "Peak memories", "Maximum and minimum of every channel.", memories),
+        ("CAT_MEMORY", "Memórias de pico", "Maiores e menores valores.", [
+            ("SCR_MEMORY", "Memórias de pico", "Máximo e mínimo de todos os canais.", memories),
         ]),
-        ("CAT_ALARMS", "Alarms", "Sixteen configurable alarms.", [
-            ("SCR_ALARMS_A", "Alarms 1 to 4", "Alarms 1 to 4.", alarms(1, 4)),
-            ("SCR_ALARMS_B", "Alarms 5 to 8", "Alarms 5 to 8.", alarms(5, 8)),
-            ("SCR_ALARMS_C", "Alarms 9 to 12", "Alarms 9 to 12.", alarms(9, 12)),
-            ("SCR_ALARMS_D", "Alarms 13 to 16", "Alarms 13 to 16.", alarms(13, 16)),
+        ("CAT_ALARMS", "Alarmes", "Dezesseis alarmes configuráveis.", [
+            ("SCR_ALARMS_A", "Alarmes 1 a 4", "Alarmes 1 a 4.", alarms(1, 4)),
+            ("SCR_ALARMS_B", "Alarmes 5 a 8", "Alarmes 5 a 8.", alarms(5, 8)),
+            ("SCR_ALARMS_C", "Alarmes 9 a 12", "Alarmes 9 a 12.", alarms(9, 12)),
+            ("SCR_ALARMS_D", "Alarmes 13 a 16", "Alarmes 13 a 16.", alarms(13, 16)),
         ]),
-        ("CAT_OUTPUTS", "Retransmission", "Analogue outputs.", [
-            ("SCR_OUTPUT_1", "Output 1", "Retransmission output 1.",
+        ("CAT_OUTPUTS", "Retransmissão", "Saídas analógicas.", [
+            ("SCR_OUTPUT_1", "Saída 1", "Saída de retransmissão 1.",
              ["HR_OU1C", "HR_OUMD", "HR_OULL", "HR_OUHL", "HR_OUT1"]),
-            ("SCR_OUTPUT_2", "Output 2", "Retransmission output 2.",
+            ("SCR_OUTPUT_2", "Saída 2", "Saída de retransmissão 2.",
              ["HR_OU2C", "HR_OU2M", "HR_OULL2", "HR_OUHL2", "HR_OUT2"]),
         ]),
-        ("CAT_LOGGING", "Data logging", "Internal data logger.", [
-            ("SCR_LOGGING", "Data logging", "Logger settings and memory.",
+        ("CAT_LOGGING", "Registrador de dados", "Registrador de dados interno.", [
+            ("SCR_LOGGING", "Registrador de dados", "Parâmetros e memória do registrador.",
              ["HR_LGEN", "HR_LGIN", "HR_LGMD", "HR_LGUS", "VR_LGREC", "HR_LGCL"]),
         ]),
-        ("CAT_COMMUNICATION", "Communication", "RS-485 port.", [
-            ("SCR_SERIAL", "Serial port", "Address and serial settings.",
+        ("CAT_COMMUNICATION", "Comunicação", "Porta RS-485.", [
+            ("SCR_SERIAL", "Porta serial", "Endereço e parâmetros seriais.",
              ["HR_ADDR", "HR_BAUD", "HR_PRTY", "HR_RDLY"]),
         ]),
-        ("CAT_PROTECTION", "Protection", "Password and factory settings.", [
-            ("SCR_PASSWORD", "Password", "Access password and factory settings.",
+        ("CAT_PROTECTION", "Proteção", "Senha e configuração de fábrica.", [
+            ("SCR_PASSWORD", "Senha", "Senha de acesso e configuração de fábrica.",
              ["HR_PASS", "HR_PASC", "HR_RSET"]),
         ]),
-        ("CAT_INFORMATION", "Information", "Identification of the instrument.", [
-            ("SCR_IDENTIFICATION", "Identification", "Model, versions and dates.",
+        ("CAT_INFORMATION", "Informações", "Identificação do equipamento.", [
+            ("SCR_IDENTIFICATION", "Identificação", "Modelo, versões e datas.",
              ["HR_ID", "HR_VERSAO_SW", "HR_VERSAO_HW", "HR_SN", "HR_CALD", "VR_MFDT", "HR_EVCT"]),
         ]),
     ]
@@ -1007,9 +1007,9 @@ def km800_device():
         6,
         {"id": DEVICE_ID, "version": DESCRIPTION_VERSION, "firmware": FIRMWARE, "hardware": HARDWARE,
          "font": "LiquidCrystalKelda"},
-        ("KM-800", "KM-800 Multichannel Indicator",
-         "Eight-channel indicator and totalizer with universal inputs, sixteen alarms, "
-         "two retransmission outputs and a data logger."),
+        ("KM-800", "KM-800 Indicador Multicanal",
+         "Indicador e totalizador de oito canais com entradas universais, dezesseis alarmes, "
+         "duas saídas de retransmissão e registrador de dados."),
         PASSWORD,
         phys,
         virt,

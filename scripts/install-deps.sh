@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   mbpoll
-  python3-pymodbus
+  python3-pymodbus python3-serial-asyncio
   libxml2-utils
 )
 

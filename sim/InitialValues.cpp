@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 std::optional<ValueBounds> simpleValueBounds(const QString& expressionText) {
     static const QRegularExpression form(QStringLiteral(R"(^\s*VALUE\s*(>=|<=|=|>|<)\s*([+-]?\d{1,12})\s*$)"),
@@ -40,8 +41,8 @@ std::optional<ValueBounds> boundsOf(const Ptr<Statement>& limit) {
 } // namespace
 
 std::uint16_t startingValue(const Register& reg) {
-    std::int64_t lowest = INT64_MIN;
-    std::int64_t highest = INT64_MAX;
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    std::int64_t highest = std::numeric_limits<std::int64_t>::max();
     for (const Ptr<Statement>& limit : {reg.Constraints.Range.LowerLimit, reg.Constraints.Range.UpperLimit}) {
         if (const std::optional<ValueBounds> bounds = boundsOf(limit)) {
             if (bounds->lowest)

@@ -13,15 +13,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_OPERATION</UniqueIdentifier>
-        <ExpandedName>Operation</ExpandedName>
-        <Description>Run, mode, set point and output.</Description>
+        <ExpandedName>Operação</ExpandedName>
+        <Description>Operação, modo, setpoint e saída.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_OPERATION</UniqueIdentifier>
-            <ExpandedName>Operation</ExpandedName>
-            <Description>Everyday operation of the controller.</Description>
+            <ExpandedName>Operação</ExpandedName>
+            <Description>Operação diária do controlador.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_RUN</Register>
@@ -36,15 +36,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_INPUT</UniqueIdentifier>
-        <ExpandedName>Input</ExpandedName>
-        <Description>Sensor and scale.</Description>
+        <ExpandedName>Entrada</ExpandedName>
+        <Description>Sensor e escala.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_INPUT</UniqueIdentifier>
-            <ExpandedName>Input</ExpandedName>
-            <Description>Sensor, unit, decimal point, scale and offset.</Description>
+            <ExpandedName>Entrada</ExpandedName>
+            <Description>Sensor, unidade, ponto decimal, escala e offset.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_TYPE</Register>
@@ -60,15 +60,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_SETPOINT</UniqueIdentifier>
-        <ExpandedName>Set point</ExpandedName>
-        <Description>Set point limits and ramp.</Description>
+        <ExpandedName>Setpoint</ExpandedName>
+        <Description>Limites do setpoint e rampa.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_SETPOINT</UniqueIdentifier>
-            <ExpandedName>Set point limits</ExpandedName>
-            <Description>Limits of the set point and ramp to set point.</Description>
+            <ExpandedName>Limites do setpoint</ExpandedName>
+            <Description>Limites do setpoint e rampa até o setpoint.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_SPLL</Register>
@@ -82,15 +82,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_CONTROL</UniqueIdentifier>
-        <ExpandedName>Control</ExpandedName>
-        <Description>Control algorithm.</Description>
+        <ExpandedName>Controle</ExpandedName>
+        <Description>Algoritmo de controle.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_CONTROL</UniqueIdentifier>
-            <ExpandedName>Control</ExpandedName>
-            <Description>PID terms or on/off hysteresis.</Description>
+            <ExpandedName>Controle</ExpandedName>
+            <Description>Termos PID ou histerese liga/desliga.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_CTRL</Register>
@@ -106,15 +106,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_OUTPUTS</UniqueIdentifier>
-        <ExpandedName>Outputs</ExpandedName>
-        <Description>Control outputs.</Description>
+        <ExpandedName>Saídas</ExpandedName>
+        <Description>Saídas de controle.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_OUTPUT_1</UniqueIdentifier>
-            <ExpandedName>Output 1</ExpandedName>
-            <Description>Type, cycle time and limits of output 1.</Description>
+            <ExpandedName>Saída 1</ExpandedName>
+            <Description>Tipo, tempo de ciclo e limites da saída 1.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_OTYP</Register>
@@ -126,8 +126,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_OUTPUT_2</UniqueIdentifier>
-            <ExpandedName>Output 2</ExpandedName>
-            <Description>Function and limits of output 2.</Description>
+            <ExpandedName>Saída 2</ExpandedName>
+            <Description>Função e limites da saída 2.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_OU2F</Register>
@@ -140,15 +140,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_ALARMS</UniqueIdentifier>
-        <ExpandedName>Alarms</ExpandedName>
-        <Description>Alarm functions and set points.</Description>
+        <ExpandedName>Alarmes</ExpandedName>
+        <Description>Funções e setpoints dos alarmes.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_ALARM_1</UniqueIdentifier>
-            <ExpandedName>Alarm 1</ExpandedName>
-            <Description>Alarm 1 and blocking.</Description>
+            <ExpandedName>Alarme 1</ExpandedName>
+            <Description>Alarme 1 e bloqueio.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_AL1F</Register>
@@ -160,8 +160,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_ALARM_2</UniqueIdentifier>
-            <ExpandedName>Alarm 2</ExpandedName>
-            <Description>Alarm 2.</Description>
+            <ExpandedName>Alarme 2</ExpandedName>
+            <Description>Alarme 2.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_AL2F</Register>
@@ -174,15 +174,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_COMMUNICATION</UniqueIdentifier>
-        <ExpandedName>Communication</ExpandedName>
-        <Description>RS-485 port.</Description>
+        <ExpandedName>Comunicação</ExpandedName>
+        <Description>Porta RS-485.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_SERIAL</UniqueIdentifier>
-            <ExpandedName>Serial port</ExpandedName>
-            <Description>Address and serial settings.</Description>
+            <ExpandedName>Porta serial</ExpandedName>
+            <Description>Endereço e parâmetros seriais.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ADDR</Register>
@@ -196,15 +196,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_PROTECTION</UniqueIdentifier>
-        <ExpandedName>Protection</ExpandedName>
-        <Description>Password and factory settings.</Description>
+        <ExpandedName>Proteção</ExpandedName>
+        <Description>Senha e configuração de fábrica.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_PASSWORD</UniqueIdentifier>
-            <ExpandedName>Password</ExpandedName>
-            <Description>Access password and factory settings.</Description>
+            <ExpandedName>Senha</ExpandedName>
+            <Description>Senha de acesso e configuração de fábrica.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_PASS</Register>
@@ -217,15 +217,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_INFORMATION</UniqueIdentifier>
-        <ExpandedName>Information</ExpandedName>
-        <Description>Identification of the instrument.</Description>
+        <ExpandedName>Informações</ExpandedName>
+        <Description>Identificação do equipamento.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_IDENTIFICATION</UniqueIdentifier>
-            <ExpandedName>Identification</ExpandedName>
-            <Description>Model, versions and status.</Description>
+            <ExpandedName>Identificação</ExpandedName>
+            <Description>Modelo, versões e estado.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ID</Register>

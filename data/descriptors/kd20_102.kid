@@ -13,15 +13,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_INPUT</UniqueIdentifier>
-        <ExpandedName>Input</ExpandedName>
-        <Description>Sensor, scale and offset.</Description>
+        <ExpandedName>Entrada</ExpandedName>
+        <Description>Sensor, escala e offset.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_INPUT</UniqueIdentifier>
-            <ExpandedName>Input</ExpandedName>
-            <Description>Sensor, unit, decimal point, scale and offset.</Description>
+            <ExpandedName>Entrada</ExpandedName>
+            <Description>Sensor, unidade, ponto decimal, escala e offset.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_TYPE</Register>
@@ -38,14 +38,14 @@
       <CategoryInformation>
         <UniqueIdentifier>CAT_DISPLAY</UniqueIdentifier>
         <ExpandedName>Display</ExpandedName>
-        <Description>Front display.</Description>
+        <Description>Display frontal.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_DISPLAY</UniqueIdentifier>
             <ExpandedName>Display</ExpandedName>
-            <Description>Brightness and display options.</Description>
+            <Description>Brilho e opções do display.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_BRIG</Register>
@@ -58,15 +58,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_COMMUNICATION</UniqueIdentifier>
-        <ExpandedName>Communication</ExpandedName>
-        <Description>RS-485 port.</Description>
+        <ExpandedName>Comunicação</ExpandedName>
+        <Description>Porta RS-485.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_SERIAL</UniqueIdentifier>
-            <ExpandedName>Serial port</ExpandedName>
-            <Description>Address and baud rate.</Description>
+            <ExpandedName>Porta serial</ExpandedName>
+            <Description>Endereço e velocidade.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ADDR</Register>
@@ -78,15 +78,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_PROTECTION</UniqueIdentifier>
-        <ExpandedName>Protection</ExpandedName>
-        <Description>Access password.</Description>
+        <ExpandedName>Proteção</ExpandedName>
+        <Description>Senha de acesso.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_PASSWORD</UniqueIdentifier>
-            <ExpandedName>Password</ExpandedName>
-            <Description>Access password of the display.</Description>
+            <ExpandedName>Senha</ExpandedName>
+            <Description>Senha de acesso do display.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_PASS</Register>
@@ -98,15 +98,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_INFORMATION</UniqueIdentifier>
-        <ExpandedName>Information</ExpandedName>
-        <Description>Identification of the display.</Description>
+        <ExpandedName>Informações</ExpandedName>
+        <Description>Identificação do display.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_IDENTIFICATION</UniqueIdentifier>
-            <ExpandedName>Identification</ExpandedName>
-            <Description>Model, versions and operating hours.</Description>
+            <ExpandedName>Identificação</ExpandedName>
+            <Description>Modelo, versões e horas de operação.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ID</Register>

@@ -13,15 +13,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_SENSING</UniqueIdentifier>
-        <ExpandedName>Sensing</ExpandedName>
-        <Description>Probes and level signal.</Description>
+        <ExpandedName>Detecção</ExpandedName>
+        <Description>Sondas e sinal de nível.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_SENSING</UniqueIdentifier>
-            <ExpandedName>Sensing</ExpandedName>
-            <Description>Probe type and sensitivity.</Description>
+            <ExpandedName>Detecção</ExpandedName>
+            <Description>Tipo de sonda e sensibilidade.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_TYPE</Register>
@@ -34,15 +34,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_RELAYS</UniqueIdentifier>
-        <ExpandedName>Relays</ExpandedName>
-        <Description>Relay functions and levels.</Description>
+        <ExpandedName>Relés</ExpandedName>
+        <Description>Funções e níveis dos relés.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_RELAY_1</UniqueIdentifier>
-            <ExpandedName>Relay 1</ExpandedName>
-            <Description>Function, levels and delay of relay 1.</Description>
+            <ExpandedName>Relé 1</ExpandedName>
+            <Description>Função, níveis e atraso do relé 1.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_R1FN</Register>
@@ -54,8 +54,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_RELAY_2</UniqueIdentifier>
-            <ExpandedName>Relay 2</ExpandedName>
-            <Description>Function, levels and delay of relay 2.</Description>
+            <ExpandedName>Relé 2</ExpandedName>
+            <Description>Função, níveis e atraso do relé 2.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_R2FN</Register>
@@ -67,8 +67,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_PUMP</UniqueIdentifier>
-            <ExpandedName>Pump</ExpandedName>
-            <Description>Pump start counter.</Description>
+            <ExpandedName>Bomba</ExpandedName>
+            <Description>Contador de partidas da bomba.</Description>
           </ScreenInformation>
           <Registers>
             <Register>VR_PUMPS</Register>
@@ -80,15 +80,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_COMMUNICATION</UniqueIdentifier>
-        <ExpandedName>Communication</ExpandedName>
-        <Description>RS-485 port.</Description>
+        <ExpandedName>Comunicação</ExpandedName>
+        <Description>Porta RS-485.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_SERIAL</UniqueIdentifier>
-            <ExpandedName>Serial port</ExpandedName>
-            <Description>Address and serial settings.</Description>
+            <ExpandedName>Porta serial</ExpandedName>
+            <Description>Endereço e parâmetros seriais.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ADDR</Register>
@@ -101,15 +101,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_PROTECTION</UniqueIdentifier>
-        <ExpandedName>Protection</ExpandedName>
-        <Description>Access password.</Description>
+        <ExpandedName>Proteção</ExpandedName>
+        <Description>Senha de acesso.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_PASSWORD</UniqueIdentifier>
-            <ExpandedName>Password</ExpandedName>
-            <Description>Access password of the instrument.</Description>
+            <ExpandedName>Senha</ExpandedName>
+            <Description>Senha de acesso do equipamento.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_PASS</Register>
@@ -121,15 +121,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_INFORMATION</UniqueIdentifier>
-        <ExpandedName>Information</ExpandedName>
-        <Description>Identification of the instrument.</Description>
+        <ExpandedName>Informações</ExpandedName>
+        <Description>Identificação do equipamento.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_IDENTIFICATION</UniqueIdentifier>
-            <ExpandedName>Identification</ExpandedName>
-            <Description>Model and versions.</Description>
+            <ExpandedName>Identificação</ExpandedName>
+            <Description>Modelo e versões.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ID</Register>

@@ -13,15 +13,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_OVERVIEW</UniqueIdentifier>
-        <ExpandedName>Overview</ExpandedName>
-        <Description>Values of every channel at a glance.</Description>
+        <ExpandedName>Visão geral</ExpandedName>
+        <Description>Valores de todos os canais num relance.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_OVERVIEW</UniqueIdentifier>
-            <ExpandedName>Process values</ExpandedName>
-            <Description>Values, totals and alarm states.</Description>
+            <ExpandedName>Valores de processo</ExpandedName>
+            <Description>Valores, totais e estados dos alarmes.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_DPPO</Register>
@@ -60,14 +60,14 @@
       <CategoryInformation>
         <UniqueIdentifier>CAT_DISPLAY</UniqueIdentifier>
         <ExpandedName>Display</ExpandedName>
-        <Description>Front panel settings.</Description>
+        <Description>Parâmetros do painel frontal.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_DISPLAY</UniqueIdentifier>
             <ExpandedName>Display</ExpandedName>
-            <Description>Decimal point, unit and display behaviour.</Description>
+            <Description>Ponto decimal, unidade e comportamento do display.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_DPPO</Register>
@@ -83,15 +83,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_INPUTS</UniqueIdentifier>
-        <ExpandedName>Inputs</ExpandedName>
-        <Description>Input channels.</Description>
+        <ExpandedName>Entradas</ExpandedName>
+        <Description>Canais de entrada.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_INPUT_1</UniqueIdentifier>
-            <ExpandedName>Channel 1</ExpandedName>
-            <Description>Input settings of channel 1.</Description>
+            <ExpandedName>Canal 1</ExpandedName>
+            <Description>Parâmetros de entrada do canal 1.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_C1MD</Register>
@@ -107,8 +107,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_INPUT_2</UniqueIdentifier>
-            <ExpandedName>Channel 2</ExpandedName>
-            <Description>Input settings of channel 2.</Description>
+            <ExpandedName>Canal 2</ExpandedName>
+            <Description>Parâmetros de entrada do canal 2.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_C2MD</Register>
@@ -124,8 +124,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_INPUT_3</UniqueIdentifier>
-            <ExpandedName>Channel 3</ExpandedName>
-            <Description>Input settings of channel 3.</Description>
+            <ExpandedName>Canal 3</ExpandedName>
+            <Description>Parâmetros de entrada do canal 3.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_C3MD</Register>
@@ -141,8 +141,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_INPUT_4</UniqueIdentifier>
-            <ExpandedName>Channel 4</ExpandedName>
-            <Description>Input settings of channel 4.</Description>
+            <ExpandedName>Canal 4</ExpandedName>
+            <Description>Parâmetros de entrada do canal 4.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_C4MD</Register>
@@ -158,8 +158,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_INPUT_5</UniqueIdentifier>
-            <ExpandedName>Channel 5</ExpandedName>
-            <Description>Input settings of channel 5.</Description>
+            <ExpandedName>Canal 5</ExpandedName>
+            <Description>Parâmetros de entrada do canal 5.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_C5MD</Register>
@@ -175,8 +175,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_INPUT_6</UniqueIdentifier>
-            <ExpandedName>Channel 6</ExpandedName>
-            <Description>Input settings of channel 6.</Description>
+            <ExpandedName>Canal 6</ExpandedName>
+            <Description>Parâmetros de entrada do canal 6.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_C6MD</Register>
@@ -192,8 +192,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_INPUT_7</UniqueIdentifier>
-            <ExpandedName>Channel 7</ExpandedName>
-            <Description>Input settings of channel 7.</Description>
+            <ExpandedName>Canal 7</ExpandedName>
+            <Description>Parâmetros de entrada do canal 7.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_C7MD</Register>
@@ -209,8 +209,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_INPUT_8</UniqueIdentifier>
-            <ExpandedName>Channel 8</ExpandedName>
-            <Description>Input settings of channel 8.</Description>
+            <ExpandedName>Canal 8</ExpandedName>
+            <Description>Parâmetros de entrada do canal 8.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_C8MD</Register>
@@ -228,15 +228,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_TOTALS</UniqueIdentifier>
-        <ExpandedName>Totalizers</ExpandedName>
-        <Description>Totals and net totals of the channels.</Description>
+        <ExpandedName>Totalizadores</ExpandedName>
+        <Description>Totais e totais líquidos dos canais.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_TOTALS_A</UniqueIdentifier>
-            <ExpandedName>Channels 1 to 4</ExpandedName>
-            <Description>Totalizers of channels 1 to 4.</Description>
+            <ExpandedName>Canais 1 a 4</ExpandedName>
+            <Description>Totalizadores dos canais 1 a 4.</Description>
           </ScreenInformation>
           <Registers>
             <Register>VR_C1TOT</Register>
@@ -268,8 +268,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_TOTALS_B</UniqueIdentifier>
-            <ExpandedName>Channels 5 to 8</ExpandedName>
-            <Description>Totalizers of channels 5 to 8.</Description>
+            <ExpandedName>Canais 5 a 8</ExpandedName>
+            <Description>Totalizadores dos canais 5 a 8.</Description>
           </ScreenInformation>
           <Registers>
             <Register>VR_C5TOT</Register>
@@ -303,15 +303,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_MEMORY</UniqueIdentifier>
-        <ExpandedName>Peak memories</ExpandedName>
-        <Description>Highest and lowest values.</Description>
+        <ExpandedName>Memórias de pico</ExpandedName>
+        <Description>Maiores e menores valores.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_MEMORY</UniqueIdentifier>
-            <ExpandedName>Peak memories</ExpandedName>
-            <Description>Maximum and minimum of every channel.</Description>
+            <ExpandedName>Memórias de pico</ExpandedName>
+            <Description>Máximo e mínimo de todos os canais.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_C1MX</Register>
@@ -338,15 +338,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_ALARMS</UniqueIdentifier>
-        <ExpandedName>Alarms</ExpandedName>
-        <Description>Sixteen configurable alarms.</Description>
+        <ExpandedName>Alarmes</ExpandedName>
+        <Description>Dezesseis alarmes configuráveis.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_ALARMS_A</UniqueIdentifier>
-            <ExpandedName>Alarms 1 to 4</ExpandedName>
-            <Description>Alarms 1 to 4.</Description>
+            <ExpandedName>Alarmes 1 a 4</ExpandedName>
+            <Description>Alarmes 1 a 4.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_A1FN</Register>
@@ -374,8 +374,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_ALARMS_B</UniqueIdentifier>
-            <ExpandedName>Alarms 5 to 8</ExpandedName>
-            <Description>Alarms 5 to 8.</Description>
+            <ExpandedName>Alarmes 5 a 8</ExpandedName>
+            <Description>Alarmes 5 a 8.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_A5FN</Register>
@@ -403,8 +403,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_ALARMS_C</UniqueIdentifier>
-            <ExpandedName>Alarms 9 to 12</ExpandedName>
-            <Description>Alarms 9 to 12.</Description>
+            <ExpandedName>Alarmes 9 a 12</ExpandedName>
+            <Description>Alarmes 9 a 12.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_A9FN</Register>
@@ -432,8 +432,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_ALARMS_D</UniqueIdentifier>
-            <ExpandedName>Alarms 13 to 16</ExpandedName>
-            <Description>Alarms 13 to 16.</Description>
+            <ExpandedName>Alarmes 13 a 16</ExpandedName>
+            <Description>Alarmes 13 a 16.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_A13FN</Register>
@@ -463,15 +463,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_OUTPUTS</UniqueIdentifier>
-        <ExpandedName>Retransmission</ExpandedName>
-        <Description>Analogue outputs.</Description>
+        <ExpandedName>Retransmissão</ExpandedName>
+        <Description>Saídas analógicas.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_OUTPUT_1</UniqueIdentifier>
-            <ExpandedName>Output 1</ExpandedName>
-            <Description>Retransmission output 1.</Description>
+            <ExpandedName>Saída 1</ExpandedName>
+            <Description>Saída de retransmissão 1.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_OU1C</Register>
@@ -484,8 +484,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_OUTPUT_2</UniqueIdentifier>
-            <ExpandedName>Output 2</ExpandedName>
-            <Description>Retransmission output 2.</Description>
+            <ExpandedName>Saída 2</ExpandedName>
+            <Description>Saída de retransmissão 2.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_OU2C</Register>
@@ -500,15 +500,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_LOGGING</UniqueIdentifier>
-        <ExpandedName>Data logging</ExpandedName>
-        <Description>Internal data logger.</Description>
+        <ExpandedName>Registrador de dados</ExpandedName>
+        <Description>Registrador de dados interno.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_LOGGING</UniqueIdentifier>
-            <ExpandedName>Data logging</ExpandedName>
-            <Description>Logger settings and memory.</Description>
+            <ExpandedName>Registrador de dados</ExpandedName>
+            <Description>Parâmetros e memória do registrador.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_LGEN</Register>
@@ -524,15 +524,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_COMMUNICATION</UniqueIdentifier>
-        <ExpandedName>Communication</ExpandedName>
-        <Description>RS-485 port.</Description>
+        <ExpandedName>Comunicação</ExpandedName>
+        <Description>Porta RS-485.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_SERIAL</UniqueIdentifier>
-            <ExpandedName>Serial port</ExpandedName>
-            <Description>Address and serial settings.</Description>
+            <ExpandedName>Porta serial</ExpandedName>
+            <Description>Endereço e parâmetros seriais.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ADDR</Register>
@@ -546,15 +546,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_PROTECTION</UniqueIdentifier>
-        <ExpandedName>Protection</ExpandedName>
-        <Description>Password and factory settings.</Description>
+        <ExpandedName>Proteção</ExpandedName>
+        <Description>Senha e configuração de fábrica.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_PASSWORD</UniqueIdentifier>
-            <ExpandedName>Password</ExpandedName>
-            <Description>Access password and factory settings.</Description>
+            <ExpandedName>Senha</ExpandedName>
+            <Description>Senha de acesso e configuração de fábrica.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_PASS</Register>
@@ -567,15 +567,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_INFORMATION</UniqueIdentifier>
-        <ExpandedName>Information</ExpandedName>
-        <Description>Identification of the instrument.</Description>
+        <ExpandedName>Informações</ExpandedName>
+        <Description>Identificação do equipamento.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_IDENTIFICATION</UniqueIdentifier>
-            <ExpandedName>Identification</ExpandedName>
-            <Description>Model, versions and dates.</Description>
+            <ExpandedName>Identificação</ExpandedName>
+            <Description>Modelo, versões e datas.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ID</Register>

@@ -13,15 +13,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_INPUT</UniqueIdentifier>
-        <ExpandedName>Input</ExpandedName>
-        <Description>Sensor and measurement.</Description>
+        <ExpandedName>Entrada</ExpandedName>
+        <Description>Sensor e medição.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_SENSOR</UniqueIdentifier>
             <ExpandedName>Sensor</ExpandedName>
-            <Description>Sensor, unit, decimal point and filter.</Description>
+            <Description>Sensor, unidade, ponto decimal e filtro.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_TYPE</Register>
@@ -36,15 +36,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_OUTPUTS</UniqueIdentifier>
-        <ExpandedName>Outputs</ExpandedName>
-        <Description>Analogue outputs.</Description>
+        <ExpandedName>Saídas</ExpandedName>
+        <Description>Saídas analógicas.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_OUTPUT_1</UniqueIdentifier>
-            <ExpandedName>Output 1</ExpandedName>
-            <Description>Retransmission scale, signal and limits of output 1.</Description>
+            <ExpandedName>Saída 1</ExpandedName>
+            <Description>Escala de retransmissão, sinal e limites da saída 1.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_TRLL</Register>
@@ -59,8 +59,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_OUTPUT_2</UniqueIdentifier>
-            <ExpandedName>Output 2</ExpandedName>
-            <Description>Function and limits of output 2.</Description>
+            <ExpandedName>Saída 2</ExpandedName>
+            <Description>Função e limites da saída 2.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_OU2F</Register>
@@ -74,15 +74,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_COMMUNICATION</UniqueIdentifier>
-        <ExpandedName>Communication</ExpandedName>
-        <Description>Configuration port.</Description>
+        <ExpandedName>Comunicação</ExpandedName>
+        <Description>Porta de configuração.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_SERIAL</UniqueIdentifier>
-            <ExpandedName>Serial port</ExpandedName>
-            <Description>Address and serial settings.</Description>
+            <ExpandedName>Porta serial</ExpandedName>
+            <Description>Endereço e parâmetros seriais.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ADDR</Register>
@@ -95,15 +95,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_INFORMATION</UniqueIdentifier>
-        <ExpandedName>Information</ExpandedName>
-        <Description>Identification and diagnostics.</Description>
+        <ExpandedName>Informações</ExpandedName>
+        <Description>Identificação e diagnóstico.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_IDENTIFICATION</UniqueIdentifier>
-            <ExpandedName>Identification</ExpandedName>
-            <Description>Model, versions and serial number.</Description>
+            <ExpandedName>Identificação</ExpandedName>
+            <Description>Modelo, versões e número de série.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ID</Register>

@@ -13,15 +13,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_INPUT</UniqueIdentifier>
-        <ExpandedName>Input</ExpandedName>
-        <Description>Sensor, scale and filter.</Description>
+        <ExpandedName>Entrada</ExpandedName>
+        <Description>Sensor, escala e filtro.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_INPUT</UniqueIdentifier>
-            <ExpandedName>Input type</ExpandedName>
-            <Description>Sensor, unit and decimal point.</Description>
+            <ExpandedName>Tipo de entrada</ExpandedName>
+            <Description>Sensor, unidade e ponto decimal.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_TYPE</Register>
@@ -34,8 +34,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_SCALE</UniqueIdentifier>
-            <ExpandedName>Scale and filter</ExpandedName>
-            <Description>Scale of linear inputs, offset and filter.</Description>
+            <ExpandedName>Escala e filtro</ExpandedName>
+            <Description>Escala das entradas lineares, offset e filtro.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_INLL</Register>
@@ -49,15 +49,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_ALARMS</UniqueIdentifier>
-        <ExpandedName>Alarms</ExpandedName>
-        <Description>Alarm functions, set points and relays.</Description>
+        <ExpandedName>Alarmes</ExpandedName>
+        <Description>Funções, setpoints e relés dos alarmes.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_ALARM_1</UniqueIdentifier>
-            <ExpandedName>Alarm 1</ExpandedName>
-            <Description>Function, set point and hysteresis of alarm 1.</Description>
+            <ExpandedName>Alarme 1</ExpandedName>
+            <Description>Função, setpoint e histerese do alarme 1.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_AL1F</Register>
@@ -68,8 +68,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_ALARM_2</UniqueIdentifier>
-            <ExpandedName>Alarm 2</ExpandedName>
-            <Description>Function, set point and hysteresis of alarm 2.</Description>
+            <ExpandedName>Alarme 2</ExpandedName>
+            <Description>Função, setpoint e histerese do alarme 2.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_AL2F</Register>
@@ -80,8 +80,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_RELAYS</UniqueIdentifier>
-            <ExpandedName>Relays</ExpandedName>
-            <Description>Relay assignment and wear.</Description>
+            <ExpandedName>Relés</ExpandedName>
+            <Description>Atribuição e desgaste dos relés.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ALMK</Register>
@@ -93,15 +93,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_COMMUNICATION</UniqueIdentifier>
-        <ExpandedName>Communication</ExpandedName>
-        <Description>RS-485 port.</Description>
+        <ExpandedName>Comunicação</ExpandedName>
+        <Description>Porta RS-485.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_SERIAL</UniqueIdentifier>
-            <ExpandedName>Serial port</ExpandedName>
-            <Description>Address and serial settings.</Description>
+            <ExpandedName>Porta serial</ExpandedName>
+            <Description>Endereço e parâmetros seriais.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ADDR</Register>
@@ -114,15 +114,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_PROTECTION</UniqueIdentifier>
-        <ExpandedName>Protection</ExpandedName>
-        <Description>Access password.</Description>
+        <ExpandedName>Proteção</ExpandedName>
+        <Description>Senha de acesso.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_PASSWORD</UniqueIdentifier>
-            <ExpandedName>Password</ExpandedName>
-            <Description>Access password of the instrument.</Description>
+            <ExpandedName>Senha</ExpandedName>
+            <Description>Senha de acesso do equipamento.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_PASS</Register>
@@ -134,15 +134,15 @@
     <Category>
       <CategoryInformation>
         <UniqueIdentifier>CAT_INFORMATION</UniqueIdentifier>
-        <ExpandedName>Information</ExpandedName>
-        <Description>Identification and memories.</Description>
+        <ExpandedName>Informações</ExpandedName>
+        <Description>Identificação e memórias.</Description>
       </CategoryInformation>
       <Screens>
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_IDENTIFICATION</UniqueIdentifier>
-            <ExpandedName>Identification</ExpandedName>
-            <Description>Model, versions and dates.</Description>
+            <ExpandedName>Identificação</ExpandedName>
+            <Description>Modelo, versões e datas.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_ID</Register>
@@ -156,8 +156,8 @@
         <Screen>
           <ScreenInformation>
             <UniqueIdentifier>SCR_MEMORIES</UniqueIdentifier>
-            <ExpandedName>Memories</ExpandedName>
-            <Description>Peak memories and input terminals.</Description>
+            <ExpandedName>Memórias</ExpandedName>
+            <Description>Memórias de pico e bornes de entrada.</Description>
           </ScreenInformation>
           <Registers>
             <Register>HR_PVMX</Register>

@@ -147,7 +147,7 @@ TEST(CModBusTCPTest, ExceptionAnswerFailsEveryAttempt) {
         std::int16_t value = Untouched;
         EXPECT_EQ(exchange.read(framing, value), -1);
         EXPECT_EQ(value, Untouched);
-        EXPECT_EQ(exchange.peer.requests().size(), 3u);
+        EXPECT_EQ(exchange.peer.requestsOnceThere(3).size(), 3u);
     }
 }
 
@@ -192,7 +192,7 @@ TEST(CModBusTCPTest, LyingLengthsFailCleanly) {
         EXPECT_EQ(exchange.read(c.framing, value[0]), -1);
         EXPECT_EQ(value[0], Untouched);
         EXPECT_EQ(value[1], Untouched);
-        EXPECT_EQ(exchange.peer.requests().size(), 3u);
+        EXPECT_EQ(exchange.peer.requestsOnceThere(3).size(), 3u);
     }
 }
 

@@ -61,6 +61,13 @@ std::vector<Bytes> ScriptedTcpPeer::requests() const {
     return requests_;
 }
 
+std::vector<Bytes> ScriptedTcpPeer::requestsOnceThere(std::size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (requests().size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return requests();
+}
+
 void ScriptedTcpPeer::run(std::vector<Reply> script) {
     while (!stopping_ && !waitReadable(listener_, 20)) {
     }

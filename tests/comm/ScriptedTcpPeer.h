@@ -36,6 +36,10 @@ public:
     bool valid() const { return listener_ >= 0; }
     std::string port() const { return std::to_string(port_); }
     std::vector<Bytes> requests() const;
+    // The requests once at least count have come, or after a second: the
+    // link may finish an exchange on stale bytes before its last request has
+    // been taken here.
+    std::vector<Bytes> requestsOnceThere(std::size_t count) const;
 
 private:
     void run(std::vector<Reply> script);

@@ -2,7 +2,9 @@
 // the benchmarks and many tests. Each must read, pair with its interface
 // description, start inside its ranges the way the simulator starts it, be
 // recognised from those start values, and show every writable value as a
-// text that reads back as the same raw value.
+// text that reads back as the same raw value. Their texts are written in the
+// base language and shown through the language files built from the text
+// table.
 #include "Catalogue.h"
 #include "DataPaths.h"
 #include "DeviceReader.h"
@@ -11,6 +13,7 @@
 #include "RegisterValues.h"
 #include "Settings.h"
 #include "Statements.h"
+#include "Translation.h"
 #include "ValueFormatting.h"
 #include "VirtualRegisters.h"
 
@@ -246,6 +249,62 @@ TEST_P(BundledDescription, WritableValuesReadBackAsWritten) {
         SetRegisterValue(decimalPoint, position);
         expectValuesReadBack(false);
         SetRegisterValue(decimalPoint, start);
+    }
+}
+
+// The configuration page shows a description text translated into the
+// current language and turns an edited choice back into the base language
+// before converting it. In Portuguese every text must show as written (a text
+// that is also the English text of another row would not), and in every
+// language each choice must come back as the value it shows.
+TEST_P(BundledDescription, TextsShowAsWrittenAndChoicesReadBackInEveryLanguage) {
+    LoadLanguages(QStringLiteral(VANTREL_OUTPUT_DIR "/strings"));
+    struct LanguagesUnloaded {
+        int language = GetLanguage();
+        ~LanguagesUnloaded() {
+            LoadLanguages(QStringLiteral(VANTREL_OUTPUT_DIR "/no_such_folder"));
+            SetLanguage(language);
+        }
+    } unload;
+    ASSERT_FALSE(GetTextIn(1, 1).isEmpty()) << "no language files in " VANTREL_OUTPUT_DIR "/strings";
+
+    SetLanguage(0);
+    QStringList shown{device.About.ComercialName, device.About.Description};
+    for (const Ptr<Register>& reg : device.Registers.Registers) {
+        shown << reg->information()->ExpandedName << reg->information()->Description
+              << EnumerationRepresentations(uniqueIdentifierOf(*reg));
+    }
+    for (const InterfaceStructure& layout : partners()) {
+        for (const Ptr<Category>& category : layout.Categories) {
+            shown << category->CategoryInformation.ExpandedName;
+            for (const Ptr<InterfaceScreen>& screen : category->Screens)
+                shown << screen->ScreenInformation.ExpandedName;
+        }
+    }
+    for (const QString& text : shown)
+        EXPECT_EQ(TranslateKnownText(text).toStdString(), text.toStdString())
+            << "identifier " << FindTextIdentifier(text);
+
+    for (int language : {0, 1}) {
+        SetLanguage(language);
+        for (const Ptr<Register>& reg : device.Registers.Registers) {
+            const QString id = uniqueIdentifierOf(*reg);
+            if (!IsWritable(id) || EnumerationRepresentations(id).isEmpty())
+                continue;
+            const qint64 start = GetRegisterValue(id);
+            for (qint64 value : candidateValues(*reg)) {
+                if (!IsInRange(id, value))
+                    continue;
+                SetRegisterValue(id, value);
+                const QString choice = TranslateKnownText(RegisterValueToText(id));
+                qint64 back = UnknownValue;
+                EXPECT_NO_THROW(back = TextToRegisterValue(id, TranslateKnownTextToBase(choice)))
+                    << id.toStdString() << " offers '" << choice.toStdString() << "'";
+                EXPECT_EQ(back, value) << id.toStdString() << " in language " << language << " offers '"
+                                       << choice.toStdString() << "'";
+            }
+            SetRegisterValue(id, start);
+        }
     }
 }
 

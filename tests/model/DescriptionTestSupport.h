@@ -24,13 +24,15 @@ inline QByteArray descriptionFixture(const char* name) {
 }
 
 // The document with one passage replaced; the passage must occur exactly once.
-inline QByteArray withReplaced(QByteArray document, const QByteArray& passage, const QByteArray& replacement) {
+inline QByteArray withReplaced(QByteArray document, const QByteArray& passage,
+                               const QByteArray& replacement) {
     EXPECT_EQ(document.count(passage), 1) << "passage: " << passage.constData();
     return document.replace(passage, replacement);
 }
 
 // The document with one element renamed (start and end tag, each once).
-inline QByteArray withElementRenamed(const QByteArray& document, const QByteArray& name, const QByteArray& newName) {
+inline QByteArray withElementRenamed(const QByteArray& document, const QByteArray& name,
+                                     const QByteArray& newName) {
     return withReplaced(withReplaced(document, "<" + name + ">", "<" + newName + ">"), "</" + name + ">",
                         "</" + newName + ">");
 }
@@ -58,13 +60,15 @@ inline std::string describe(const Ptr<Statement>& statement) {
 // A default Device: what an unreadable file gives.
 inline bool isDefaultDevice(const Device& device) {
     const DeviceIdentification& id = device.Identification;
-    return id.DeviceIdentifier == 0 && id.Version == 0 && id.HardwareVersion == 0 && id.FirmwareVersion == 0 &&
-           id.SpecialFontName == DefaultSpecialFontName && device.ExtensionAddress == -1 &&
-           device.DefaultPassword.isEmpty() && device.About.ProductName.isEmpty() &&
-           device.Registers.Registers.isEmpty() && device.Communication.SupportedProtocols.isEmpty();
+    return id.DeviceIdentifier == 0 && id.Version == 0 && id.HardwareVersion == 0 &&
+           id.FirmwareVersion == 0 && id.SpecialFontName == DefaultSpecialFontName &&
+           device.ExtensionAddress == -1 && device.DefaultPassword.isEmpty() &&
+           device.About.ProductName.isEmpty() && device.Registers.Registers.isEmpty() &&
+           device.Communication.SupportedProtocols.isEmpty();
 }
 
-inline const Register& registerNamed(const Device& device, const QString& uniqueIdentifier, int occurrence = 1) {
+inline const Register& registerNamed(const Device& device, const QString& uniqueIdentifier,
+                                     int occurrence = 1) {
     for (const Ptr<Register>& reg : device.Registers.Registers)
         if (uniqueIdentifierOf(*reg) == uniqueIdentifier && --occurrence == 0)
             return *reg;

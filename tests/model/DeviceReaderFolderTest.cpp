@@ -4,6 +4,10 @@
 
 #include <QDir>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +55,25 @@ TEST_F(DescriptionFolder, KeepsDeviceRootsInNameOrderAndContainsFailures) {
     EXPECT_EQ(report.failures, QStringList({"Device/Identification/FirmwareVersion: missing"}));
 }
 
+#ifndef _WIN32
+TEST_F(DescriptionFolder, OversizedFilesAndSpecialFilesAreSkippedUnopened) {
+    writeDescription("a.kdd", descriptionFixture("current_format_complete.kdd"));
+    // Sparse, so the test writes nothing: only the size is looked at.
+    QFile huge(dataFolder.filePath("descriptors/b_huge.kdd"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(65 * 1024 * 1024));
+    huge.close();
+    // Opening a FIFO would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dataFolder.filePath("descriptors/c_fifo.kdd")).constData(), 0600),
+              0);
+
+    DescriptionFolderReport report;
+    const QList<Device> devices = readAllDeviceDescriptions(&report);
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(report.filesSkipped, QStringList({"b_huge.kdd", "c_fifo.kdd"}));
+}
+#endif
+
 TEST_F(DescriptionFolder, MissingFolderGivesNothing) {
     DescriptionFolderReport report;
     EXPECT_TRUE(readAllDeviceDescriptionsIn(dataFolder.filePath("nowhere"), &report).isEmpty());
@@ -64,9 +87,10 @@ TEST_F(DescriptionFolder, BaseRegistersNeverCrossFiles) {
     // without defining it.
     writeDescription("1_defines_base_then_fails.kdd",
                      withReplaced(inheritance, "<Address>9</Address>", "<Address>nine</Address>"));
-    writeDescription("2_uses_base.kdd", withReplaced(inheritance,
-                                                     "<UniqueIdentifier>BASE</UniqueIdentifier><Address>1</Address>",
-                                                     "<UniqueIdentifier>NOT_BASE</UniqueIdentifier><Address>1</Address>"));
+    writeDescription("2_uses_base.kdd",
+                     withReplaced(inheritance,
+                                  "<UniqueIdentifier>BASE</UniqueIdentifier><Address>1</Address>",
+                                  "<UniqueIdentifier>NOT_BASE</UniqueIdentifier><Address>1</Address>"));
     DescriptionFolderReport report;
     const QList<Device> devices = readAllDeviceDescriptionsIn(dataFolder.filePath("descriptors"), &report);
     ASSERT_EQ(devices.size(), 2);

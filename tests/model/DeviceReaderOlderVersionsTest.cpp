@@ -6,7 +6,9 @@
 
 namespace {
 
-template <class T> const T* as(const auto& pointer) { return dynamic_cast<const T*>(pointer.get()); }
+template <class T> const T* as(const auto& pointer) {
+    return dynamic_cast<const T*>(pointer.get());
+}
 
 class Version5 : public DataFolderTest {};
 
@@ -37,9 +39,10 @@ TEST_F(Version5, NoFontNameNoBeforeWriteRulesOlderParityWords) {
 
 TEST_F(Version5, FailuresAreThoseOfTheCurrentFormat) {
     QString failure;
-    const Device device = readDeviceDescriptionFromMemory(
-        withReplaced(descriptionFixture("version5_differences.kdd"), "<DefaultPassword>5555</DefaultPassword>", ""),
-        &failure);
+    const Device device =
+        readDeviceDescriptionFromMemory(withReplaced(descriptionFixture("version5_differences.kdd"),
+                                                     "<DefaultPassword>5555</DefaultPassword>", ""),
+                                        &failure);
     EXPECT_TRUE(isDefaultDevice(device));
     EXPECT_EQ(failure, "Device/Protection/DefaultPassword: missing");
 }
@@ -82,7 +85,8 @@ TEST_F(Version1, CompleteFile) {
     EXPECT_EQ(one->Information->ExpandedName, "Physical one");
     EXPECT_EQ(one->Information->Address, 100);
     EXPECT_EQ(describe(one->Constraints.Access.Writable), "Expression:W1");
-    EXPECT_EQ(describe(one->Constraints.Access.Displayable), "IfConditional:\n IF HR_A = 1\n\t THEN true\n\t ELSE false");
+    EXPECT_EQ(describe(one->Constraints.Access.Displayable),
+              "IfConditional:\n IF HR_A = 1\n\t THEN true\n\t ELSE false");
     EXPECT_EQ(one->Constraints.Access.Dynamic, nullptr) << "Information of version 1 gives no Dynamic";
     EXPECT_EQ(describe(one->Constraints.Range.LowerLimit), "Expression:0");
     EXPECT_EQ(describe(one->Constraints.Range.UpperLimit), "Expression:100");
@@ -110,7 +114,8 @@ TEST_F(Version1, CompleteFile) {
     EXPECT_EQ(describe(two->Constraints.Access.Writable),
               "SwitchConditional:\n SWITCH MODE\n\t CASE 4 : true\n\t DEFAULT: false");
     EXPECT_EQ(describe(two->Constraints.Access.Displayable), "Statement:");
-    EXPECT_EQ(describe(two->Constraints.Range.LowerLimit), "Statement:") << "no \"true\" defaults in version 1";
+    EXPECT_EQ(describe(two->Constraints.Range.LowerLimit), "Statement:")
+        << "no \"true\" defaults in version 1";
     EXPECT_EQ(describe(two->Constraints.Range.UpperLimit), "Statement:");
     const auto* interval = as<AddressInterval>(two->SpecialDependency.AfterWriteRules);
     ASSERT_TRUE(interval);
@@ -136,7 +141,8 @@ TEST_F(Version1, CompleteFile) {
     EXPECT_EQ(describe(four->Constraints.Access.Writable), "Statement:") << "statement without version";
     EXPECT_EQ(describe(four->Constraints.Access.Displayable), "Expression:") << "expression without text";
     EXPECT_EQ(typeid(*four->SpecialDependency.AfterWriteRules), typeid(ClearCachedRegisterValues));
-    EXPECT_TRUE(four->VisualFormatting.TypeConversion.SourceType.isEmpty()) << "emptied by a version 1 representation";
+    EXPECT_TRUE(four->VisualFormatting.TypeConversion.SourceType.isEmpty())
+        << "emptied by a version 1 representation";
     EXPECT_TRUE(four->VisualFormatting.TypeConversion.TargetType.isEmpty());
     EXPECT_EQ(typeid(*four->VisualFormatting.ComplexRepresentation), typeid(ComplexRepresentation));
     EXPECT_TRUE(four->VisualFormatting.AffixAppend.Prefix.isEmpty());
@@ -158,8 +164,9 @@ TEST_F(Version1, CompleteFile) {
 TEST_F(Version1, GuardedPartsFallBack) {
     std::string deeplyNested = "<Expression version=\"1\">x</Expression>";
     for (int level = 0; level < 100; ++level)
-        deeplyNested = "<Conditional version=\"1\"><If version=\"1\"><Condition version=\"1\"/><Then version=\"1\">" +
-                       deeplyNested + "</Then><Else version=\"1\"/></If></Conditional>";
+        deeplyNested =
+            "<Conditional version=\"1\"><If version=\"1\"><Condition version=\"1\"/><Then version=\"1\">" +
+            deeplyNested + "</Then><Else version=\"1\"/></If></Conditional>";
     const struct {
         const char* name;
         const char* passage;
@@ -188,21 +195,25 @@ TEST_F(Version1, GuardedPartsFallBack) {
         {"virtual register without address", "<Address>0</Address>", "",
          [](const Device& d) { EXPECT_EQ(uniqueIdentifierOf(*d.Registers.Registers[1]), ""); }},
         {"case without value", "<Value version=\"1\">4</Value>", "",
-         [](const Device& d) { EXPECT_EQ(describe(d.Registers.Registers[1]->Constraints.Access.Writable), "Statement:"); }},
-        {"condition text missing", "<Expression version=\"1\">HR_A = 1</Expression>", "<Expression version=\"1\"/>",
+         [](const Device& d) {
+             EXPECT_EQ(describe(d.Registers.Registers[1]->Constraints.Access.Writable), "Statement:");
+         }},
+        {"condition text missing", "<Expression version=\"1\">HR_A = 1</Expression>",
+         "<Expression version=\"1\"/>",
          [](const Device& d) {
              EXPECT_EQ(describe(d.Registers.Registers[0]->Constraints.Access.Displayable),
                        "IfConditional:\n IF \n\t THEN true\n\t ELSE false");
          }},
         {"statements nested too deep end in an empty statement", "<Expression version=\"1\">W1</Expression>",
          deeplyNested,
-         [](const Device& d) { EXPECT_EQ(kindOf(d.Registers.Registers[0]->Constraints.Access.Writable), "IfConditional"); }},
+         [](const Device& d) {
+             EXPECT_EQ(kindOf(d.Registers.Registers[0]->Constraints.Access.Writable), "IfConditional");
+         }},
     };
     for (const auto& variant : variants) {
         SCOPED_TRACE(variant.name);
         QString failure;
-        const Device device =
-            readDeviceDescriptionFromMemory(
+        const Device device = readDeviceDescriptionFromMemory(
             withReplaced(fixture, variant.passage, QByteArray::fromStdString(variant.replacement)), &failure);
         EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
         if (failure.isEmpty())
@@ -221,10 +232,12 @@ TEST_F(Version1, MissingVersionOutsideGuardedPartsIsUnreadable) {
         {"<Register version=\"2\">", "<Register>",
          "Device/Registers/RegistersDescriptions/Register[2]: no attribute 'version'"},
         {"<Range version=\"1\"/>", "<Range/>", "Register[2]/Constraints/Range: no attribute 'version'"},
-        {"<LowerLimit version=\"1\">", "<LowerLimit>", "Constraints/Range/LowerLimit: no attribute 'version'"},
+        {"<LowerLimit version=\"1\">", "<LowerLimit>",
+         "Constraints/Range/LowerLimit: no attribute 'version'"},
         {"<ReverseFormulae version=\"1\">", "<ReverseFormulae>", "ReverseFormulae: no attribute 'version'"},
         {"<Enumeration version=\"1\">", "<Enumeration>", "Enumeration: no attribute 'version'"},
-        {"<Part version=\"1\">P_ONE</Part>", "<Part>P_ONE</Part>", "Concatenation/Part[1]: no attribute 'version'"},
+        {"<Part version=\"1\">P_ONE</Part>", "<Part>P_ONE</Part>",
+         "Concatenation/Part[1]: no attribute 'version'"},
         {"<Access version=\"1\"/>", "<Access/>", "Register[3]/Constraints/Access: no attribute 'version'"},
         {"<ModificationDependency version=\"1\">\n                <ClearCachedRegisterValues version=\"1\"/>",
          "<ModificationDependency version=\"1\">",
@@ -235,8 +248,8 @@ TEST_F(Version1, MissingVersionOutsideGuardedPartsIsUnreadable) {
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.passage);
         QString failure;
-        const Device device =
-            readDeviceDescriptionFromMemory(withReplaced(fixture, entry.passage, entry.replacement), &failure);
+        const Device device = readDeviceDescriptionFromMemory(
+            withReplaced(fixture, entry.passage, entry.replacement), &failure);
         EXPECT_TRUE(isDefaultDevice(device));
         EXPECT_TRUE(failure.contains(QString::fromUtf8(entry.failure))) << failure.toStdString();
     }

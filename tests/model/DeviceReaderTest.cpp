@@ -11,7 +11,9 @@ Device readDocument(const QByteArray& document, QString* failure = nullptr) {
     return readDeviceDescriptionFromMemory(document, failure);
 }
 
-template <class T> const T* as(const auto& pointer) { return dynamic_cast<const T*>(pointer.get()); }
+template <class T> const T* as(const auto& pointer) {
+    return dynamic_cast<const T*>(pointer.get());
+}
 
 const QByteArray completeFixture = descriptionFixture("current_format_complete.kdd");
 
@@ -19,7 +21,8 @@ class CurrentFormat : public DataFolderTest {};
 
 TEST_F(CurrentFormat, CompleteFileFillsEveryPart) {
     QString failure;
-    const Device device = readDeviceDescription(descriptionFixturePath("current_format_complete.kdd"), &failure);
+    const Device device =
+        readDeviceDescription(descriptionFixturePath("current_format_complete.kdd"), &failure);
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
 
     const DeviceIdentification& id = device.Identification;
@@ -71,8 +74,9 @@ TEST_F(CurrentFormat, CompleteFileFillsEveryPart) {
 
     const Register& mode = *device.Registers.Registers[1];
     // Cases and enumeration entries without "Value" take their position.
-    EXPECT_EQ(describe(mode.Constraints.Access.Writable),
-              "SwitchConditional:\n SWITCH HR_LEVEL\n\t CASE 5 : true\n\t CASE 1 : false\n\t DEFAULT: HR_LOCK = 0");
+    EXPECT_EQ(
+        describe(mode.Constraints.Access.Writable),
+        "SwitchConditional:\n SWITCH HR_LEVEL\n\t CASE 5 : true\n\t CASE 1 : false\n\t DEFAULT: HR_LOCK = 0");
     EXPECT_EQ(describe(mode.Constraints.Access.Displayable), "Expression:true");
     EXPECT_EQ(describe(mode.Constraints.Range.LowerLimit), "Expression:true");
     EXPECT_EQ(typeid(*mode.SpecialDependency.AfterWriteRules), typeid(AfterWriteRule));
@@ -142,23 +146,30 @@ TEST_F(CurrentFormat, ReadableVariants) {
         {"any other version is this format", "<Device version=\"6\">", "<Device version=\"7\">",
          [](const Device& d) { EXPECT_EQ(d.Identification.DeviceIdentifier, 120); }},
         {"a 16-bit field keeps the low 16 bits", "<Address>16</Address>", "<Address>70000</Address>",
-         [](const Device& d) { EXPECT_EQ(d.Registers.Registers[0]->information()->UniqueIdentifier, "HR_SETPOINT");
-             EXPECT_EQ(static_cast<PhysicalInformation*>(d.Registers.Registers[0]->information())->Address, 4464); }},
+         [](const Device& d) {
+             EXPECT_EQ(d.Registers.Registers[0]->information()->UniqueIdentifier, "HR_SETPOINT");
+             EXPECT_EQ(static_cast<PhysicalInformation*>(d.Registers.Registers[0]->information())->Address,
+                       4464);
+         }},
         {"a negative 16-bit value wraps", "<DeviceIdentifier>120</DeviceIdentifier>",
          "<DeviceIdentifier>-1</DeviceIdentifier>",
          [](const Device& d) { EXPECT_EQ(d.Identification.DeviceIdentifier, 65535); }},
         {"numbers may have white space and a sign around them", "<DefaultReadCommand>3</DefaultReadCommand>",
          "<DefaultReadCommand>\n  +3 \n</DefaultReadCommand>",
          [](const Device& d) {
-             EXPECT_EQ(static_cast<const ModbusRTUParameters&>(*d.Communication.SupportedProtocols[0]).DefaultReadCommand, 3);
+             EXPECT_EQ(static_cast<const ModbusRTUParameters&>(*d.Communication.SupportedProtocols[0])
+                           .DefaultReadCommand,
+                       3);
          }},
         {"booleans in any case or as numbers", "<AllowsMultipleRead>0</AllowsMultipleRead>",
          "<AllowsMultipleRead>-2</AllowsMultipleRead>",
          [](const Device& d) {
-             EXPECT_TRUE(static_cast<const ModbusRTUParameters&>(*d.Communication.SupportedProtocols[0]).AllowsMultipleRead);
+             EXPECT_TRUE(static_cast<const ModbusRTUParameters&>(*d.Communication.SupportedProtocols[0])
+                             .AllowsMultipleRead);
          }},
         {"an empty before-write rule still asks for confirmation",
-         "<PreWriteValidation>\n              <RequestUserConfirmation>\n                <Message>Change the set "
+         "<PreWriteValidation>\n              <RequestUserConfirmation>\n                <Message>Change the "
+         "set "
          "point?</Message>\n              </RequestUserConfirmation>\n            </PreWriteValidation>",
          "",
          [](const Device& d) {
@@ -172,9 +183,11 @@ TEST_F(CurrentFormat, ReadableVariants) {
              EXPECT_EQ(typeid(*d.Registers.Registers[0]->SpecialDependency.AfterWriteRules),
                        typeid(ClearCachedRegisterValues));
          }},
-        {"an empty range gives two empty statements", "<UpperLimit><Expression>HR_MAX</Expression></UpperLimit>",
-         "<UpperLimit/>",
-         [](const Device& d) { EXPECT_EQ(describe(d.Registers.Registers[0]->Constraints.Range.UpperLimit), "Statement:"); }},
+        {"an empty range gives two empty statements",
+         "<UpperLimit><Expression>HR_MAX</Expression></UpperLimit>", "<UpperLimit/>",
+         [](const Device& d) {
+             EXPECT_EQ(describe(d.Registers.Registers[0]->Constraints.Range.UpperLimit), "Statement:");
+         }},
     };
     for (const ReadableVariant& variant : variants) {
         SCOPED_TRACE(variant.name);
@@ -232,7 +245,8 @@ TEST_F(CurrentFormat, StatementElements) {
         SCOPED_TRACE(entry.writable);
         QString failure;
         const Device device = readDocument(
-            withReplaced(completeFixture, "<Writable><Expression>HR_LOCK = 0</Expression></Writable>", entry.writable),
+            withReplaced(completeFixture, "<Writable><Expression>HR_LOCK = 0</Expression></Writable>",
+                         entry.writable),
             &failure);
         EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
         if (failure.isEmpty()) {
@@ -261,7 +275,8 @@ TEST_F(CurrentFormat, StatementNestingIsBounded) {
     EXPECT_EQ(kindOf(deepest.Registers.Registers[0]->Constraints.Access.Writable), "IfConditional");
 
     for (int depth : {MaxStatementDepth + 1, 20000}) {
-        const Device tooDeep = readDocument(withReplaced(completeFixture, passage, nestedStatement(depth)), &failure);
+        const Device tooDeep =
+            readDocument(withReplaced(completeFixture, passage, nestedStatement(depth)), &failure);
         EXPECT_TRUE(isDefaultDevice(tooDeep));
         EXPECT_TRUE(failure.contains("nested more than 64 deep")) << failure.toStdString();
     }
@@ -275,25 +290,29 @@ TEST_F(CurrentFormat, UnreadableFilesGiveTheDefaultDeviceAndNameThePlace) {
         const char* failure;
     } cases[] = {
         {"<Device version=\"6\">", "<Device>", "Device: no attribute 'version'"},
-        {"<Device version=\"6\">", "<Device version=\"6a\">", "Device: attribute 'version' is not an integer: '6a'"},
+        {"<Device version=\"6\">", "<Device version=\"6a\">",
+         "Device: attribute 'version' is not an integer: '6a'"},
         {"<Address>16</Address>", "<Address>x</Address>",
          "Device/Registers/PhysicalRegisters/Register[1]/PhysicalInformation/Address: not an integer: 'x'"},
         {"<FirmwareVersion>12</FirmwareVersion>", "", "Device/Identification/FirmwareVersion: missing"},
         {"<Version>2</Version>", "<Version></Version>", "Device/Identification/Version: not an integer: ''"},
         {"<DeviceIdentifier>120</DeviceIdentifier>", "<DeviceIdentifier>0x78</DeviceIdentifier>",
          "Device/Identification/DeviceIdentifier: not an integer: '0x78'"},
-        {"<DefaultPassword>1234</DefaultPassword>", "<DefaultPassword/>", "Device/Protection/DefaultPassword: empty"},
+        {"<DefaultPassword>1234</DefaultPassword>", "<DefaultPassword/>",
+         "Device/Protection/DefaultPassword: empty"},
         {"<Autentication>HR_AUTH</Autentication>", "",
          "Device/Registers/ConfigurationRegisters/ProtectionRegisters/Autentication: missing"},
         {"<AllowsMultipleRead>0</AllowsMultipleRead>", "<AllowsMultipleRead>yes</AllowsMultipleRead>",
          "Device/Communication/SupportedProtocols/ModbusRTU/AllowsMultipleRead: not a boolean: 'yes'"},
         {"<AllowsMultipleWrite>TRUE</AllowsMultipleWrite>", "",
          "Device/Communication/SupportedProtocols/ModbusRTU/AllowsMultipleWrite: missing"},
-        {"<DefaultWriteCommand>16</DefaultWriteCommand>", "<DefaultWriteCommand>2147483648</DefaultWriteCommand>",
+        {"<DefaultWriteCommand>16</DefaultWriteCommand>",
+         "<DefaultWriteCommand>2147483648</DefaultWriteCommand>",
          "DefaultWriteCommand: not an integer: '2147483648'"},
         {"<Value>9600</Value>", "<Value>fast</Value>",
          "Device/Communication/SupportedConfiguration/Serial/BaudRate/Value[1]: not an integer: 'fast'"},
-        {"<Value>odd</Value>", "<Value/>", "Device/Communication/SupportedConfiguration/Serial/Parity/Value[5]: empty"},
+        {"<Value>odd</Value>", "<Value/>",
+         "Device/Communication/SupportedConfiguration/Serial/Parity/Value[5]: empty"},
         {"<Code>70</Code>", "<Code>7O</Code>", "SupportedCommands/ModbusRTU/Code[3]: not an integer: '7O'"},
         {"<Part>HR_SERIAL_LOW</Part>", "<Part></Part>", "Composition/Concatenation/Part[2]: empty"},
         {"<Register>HR_OUTPUT</Register>", "<Register/>", "RegistersList/Register[1]: empty"},
@@ -307,7 +326,8 @@ TEST_F(CurrentFormat, UnreadableFilesGiveTheDefaultDeviceAndNameThePlace) {
     for (const auto& entry : cases) {
         SCOPED_TRACE(std::string(entry.passage) + " -> " + entry.replacement);
         QString failure;
-        const Device device = readDocument(withReplaced(completeFixture, entry.passage, entry.replacement), &failure);
+        const Device device =
+            readDocument(withReplaced(completeFixture, entry.passage, entry.replacement), &failure);
         EXPECT_TRUE(isDefaultDevice(device));
         EXPECT_TRUE(failure.contains(QString::fromUtf8(entry.failure))) << failure.toStdString();
     }
@@ -329,7 +349,8 @@ TEST_F(CurrentFormat, CommentsAreNotNodes) {
     EXPECT_EQ(describe(reg.Constraints.Access.Writable), "Expression:HR_LOCK = 0");
     EXPECT_EQ(describe(reg.Constraints.Range.LowerLimit), "Statement:");
     EXPECT_EQ(describe(reg.Constraints.Range.UpperLimit), "Statement:");
-    const auto* enumeration = dynamic_cast<const Enumeration*>(reg.VisualFormatting.ComplexRepresentation.get());
+    const auto* enumeration =
+        dynamic_cast<const Enumeration*>(reg.VisualFormatting.ComplexRepresentation.get());
     ASSERT_TRUE(enumeration);
     ASSERT_EQ(enumeration->Associations.size(), 2);
     EXPECT_EQ(enumeration->Associations[1]->Value, "1");
@@ -446,7 +467,8 @@ TEST_F(BaseRegisters, CompositionComesOnlyFromAVirtualBase) {
     EXPECT_EQ(heir.Composition[1]->RegisterIdentifier, "HR_B");
     const auto& fromPhysical = static_cast<const VirtualRegister&>(registerNamed(device, "V_FROM_PHYSICAL"));
     EXPECT_TRUE(fromPhysical.Composition.isEmpty());
-    EXPECT_EQ(fromPhysical.Constraints.Access.Writable, registerNamed(device, "BASE").Constraints.Access.Writable);
+    EXPECT_EQ(fromPhysical.Constraints.Access.Writable,
+              registerNamed(device, "BASE").Constraints.Access.Writable);
 }
 
 TEST_F(BaseRegisters, RegistersReadSoFarAreForgottenAfterEachFile) {

@@ -41,9 +41,20 @@ TEST(DescriptionValues, Booleans) {
         const char* text;
         std::optional<bool> value;
     } cases[] = {
-        {"true", true}, {"TRUE", true},   {"tRuE", true},        {"false", false},      {"False", false},
-        {"0", false},   {"1", true},      {"-7", true},          {" true ", true},      {"", std::nullopt},
-        {"yes", std::nullopt}, {"t", std::nullopt}, {"truefalse", std::nullopt}, {"0x1", std::nullopt},
+        {"true", true},
+        {"TRUE", true},
+        {"tRuE", true},
+        {"false", false},
+        {"False", false},
+        {"0", false},
+        {"1", true},
+        {"-7", true},
+        {" true ", true},
+        {"", std::nullopt},
+        {"yes", std::nullopt},
+        {"t", std::nullopt},
+        {"truefalse", std::nullopt},
+        {"0x1", std::nullopt},
     };
     for (const auto& entry : cases)
         EXPECT_EQ(parseBoolean(entry.text), entry.value) << "'" << entry.text << "'";
@@ -83,7 +94,8 @@ TEST(DescriptionNode, MissingPlacesKeepTheirPathAndReadAsEmpty) {
     EXPECT_EQ(entries, 2);
     EXPECT_EQ(root.container("A").integer("B"), 1);
     EXPECT_EQ(root.firstChildNode().firstChildNode().path(), "Root/A/B[1]");
-    EXPECT_EQ(root.container("A").container("B").firstChildNode().firstChildNode().path(), "Root/A/B[1]/#text/*");
+    EXPECT_EQ(root.container("A").container("B").firstChildNode().firstChildNode().path(),
+              "Root/A/B[1]/#text/*");
 }
 
 } // namespace

@@ -18,8 +18,10 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <climits>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -239,6 +241,34 @@ TEST(SimulatorProgram, RtuOnItsPseudoTerminalWhichGoesAwayOnExit) {
     }
     ASSERT_TRUE(sim.terminate()) << sim.errors().toStdString();
     EXPECT_NE(::access(path.c_str(), F_OK), 0) << "the pseudo-terminal outlived the simulator";
+}
+
+TEST(SimulatorProgram, RtuOnASerialPort) {
+    // A pseudo-terminal stands in for the serial line: the simulator opens
+    // its terminal side as a serial port, the test talks on the other side.
+    int line = -1;
+    int terminal = -1;
+    char name[PATH_MAX] = {};
+    ASSERT_EQ(::openpty(&line, &terminal, name, nullptr, nullptr), 0);
+    SimProcess sim({"--description", Description, "--serial", name, "--baud", "19200", "--parity", "even"});
+    EXPECT_EQ(sim.endpoint(), name) << sim.errors().toStdString();
+    const ModbusBytes request = withCrc(hexBytes("01 03 00 11 00 01"));
+    ASSERT_EQ(::write(line, request.data(), request.size()), ssize_t(request.size()));
+    ModbusBytes answer;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (answer.size() < 7 && std::chrono::steady_clock::now() < deadline) {
+        pollfd entry{line, POLLIN, 0};
+        if (::poll(&entry, 1, 100) > 0) {
+            std::uint8_t chunk[16];
+            const ssize_t got = ::read(line, chunk, sizeof chunk);
+            if (got > 0)
+                answer.insert(answer.end(), chunk, chunk + got);
+        }
+    }
+    EXPECT_EQ(hexText(answer), hexText(withCrc(hexBytes("01 03 02 FF FB"))));
+    EXPECT_TRUE(sim.terminate());
+    ::close(line);
+    ::close(terminal);
 }
 
 TEST(SimulatorProgram, SurvivesGarbageFloodsAndClientsThatNeverRead) {

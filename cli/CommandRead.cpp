@@ -1,0 +1,70 @@
+// read: reads registers of the instrument and prints one line per register,
+// "IDENTIFIER<TAB>RAW<TAB>TEXT", the text as the configuration page shows it.
+// Without identifiers every register of the description is read.
+#include "Commands.h"
+#include "CommunicationController.h"
+#include "InstrumentSession.h"
+#include "RegisterIdentifications.h"
+#include "Settings.h"
+#include "VirtualRegisters.h"
+
+#include <QTextStream>
+
+#include <exception>
+
+namespace {
+
+void printUsage() {
+    QTextStream(stderr) << "usage: vantrel-cli read [OPTIONS] [ID ...]\n" << instrumentOptionsUsage(false);
+}
+
+QStringList everyRegister() {
+    QStringList identifiers;
+    for (const Ptr<Register>& reg : CurrentDeviceRef().Registers.Registers)
+        identifiers.append(uniqueIdentifierOf(*reg));
+    return identifiers;
+}
+
+} // namespace
+
+int runRead(const QStringList& arguments) {
+    InstrumentCommandLine commandLine;
+    QString error;
+    if (!parseInstrumentCommandLine(arguments, false, commandLine, error)) {
+        printError(error);
+        printUsage();
+        return ExitUsage;
+    }
+    if (const int opened = openInstrumentSession(commandLine); opened != ExitSuccess)
+        return opened;
+
+    const QStringList wanted = commandLine.operands.isEmpty() ? everyRegister() : commandLine.operands;
+    if (const QStringList unknown = unknownRegisters(wanted); !unknown.isEmpty()) {
+        printError(QStringLiteral("no register of that name in the description: %1").arg(unknown.join(' ')));
+        return ExitUsage;
+    }
+
+    // A virtual register is shown from its components, read with it.
+    QStringList toRead = wanted;
+    for (const QString& component : IdentifiersOf(VirtualComponents(wanted))) {
+        if (!toRead.contains(component))
+            toRead.append(component);
+    }
+    try {
+        if (const int result = ReadRegisters(IdentificationsOf(toRead)); result != ReadDone) {
+            printError(QStringLiteral("read failed with result %1: %2").arg(result).arg(ReadResultMeaning(result)));
+            return ExitFailure;
+        }
+        for (const QString& uniqueIdentifier : wanted)
+            ComposeVirtualValue(uniqueIdentifier);
+    } catch (const std::exception& failure) {
+        // The device password is not a number, or a composition failed.
+        printError(QStringLiteral("read failed: %1").arg(QString::fromUtf8(failure.what())));
+        return ExitFailure;
+    }
+
+    QTextStream out(stdout);
+    for (const QString& uniqueIdentifier : wanted)
+        out << registerLine(uniqueIdentifier) << '\n';
+    return ExitSuccess;
+}

@@ -1,0 +1,311 @@
+#include "CommunicationController.h"
+
+#include "ControllerLink.h"
+#include "Log.h"
+#include "NumberText.h"
+#include "RegisterValues.h"
+#include "Registers.h"
+#include "Settings.h"
+#include "Translation.h"
+
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Texts of the log, by identifier of the language files.
+enum : StringsList::String {
+    TextReadStarted = 92,
+    TextNothingToRead = 93,
+    TextReadFinished = 94,
+    TextReadingSettings = 95,
+    TextSettingsRead = 96,
+    TextOpening = 97,
+    TextOpened = 98,
+    TextClosing = 99,
+    TextClosed = 100,
+    TextReadDone = 101,
+    TextWriteStarted = 102,
+    TextNothingToWrite = 103,
+    TextWriteFinished = 104,
+    TextWriteDone = 105,
+    TextReadingRegister = 106,
+    TextValueRead = 107,
+    TextReadResult = 108,
+    TextWritingRegister = 109,
+    TextWithValue = 110,
+    TextValueSent = 111,
+    TextWriteResult = 112,
+    TextSuccess = 1215,
+    TextFailure = 1216,
+};
+
+void logText(StringsList::String text) { LogLine(GetText(text)); }
+
+QString resultText(bool succeeded) { return GetText(succeeded ? TextSuccess : TextFailure); }
+
+// The physical information of a register, or null for any other register.
+const PhysicalInformation* physicalInformationOf(const Ptr<Register>& reg) {
+    return reg ? dynamic_cast<const PhysicalInformation*>(reg->information()) : nullptr;
+}
+
+const ModbusRTUParameters* firstModbusParameters(const Device& device) {
+    for (const Ptr<ProtocolParameters>& protocol : device.Communication.SupportedProtocols) {
+        if (const auto* modbus = dynamic_cast<const ModbusRTUParameters*>(protocol.get()))
+            return modbus;
+    }
+    return nullptr;
+}
+
+bool isPersonalization(const QString& uniqueIdentifier) {
+    const QString& personalization = CurrentDeviceRef().Registers.ProtectionRegisters.Personalization;
+    return !uniqueIdentifier.isEmpty() && uniqueIdentifier == personalization;
+}
+
+bool isAuthentication(const QString& uniqueIdentifier) {
+    const QString& authentication = CurrentDeviceRef().Registers.ProtectionRegisters.Autentication;
+    return !uniqueIdentifier.isEmpty() && uniqueIdentifier == authentication;
+}
+
+// The device password as a number; raises ConversionError when it is not a
+// decimal integer (an empty password included).
+qint64 devicePasswordValue() { return TextToInteger(GetDevicePassword()); }
+
+QString identifierOf(const Ptr<RegisterIdentification>& reference) {
+    return reference ? reference->UniqueIdentifier : QString();
+}
+
+bool fitsInInt32(qint64 value) {
+    return value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max();
+}
+
+void storeAll(const std::vector<std::pair<QString, qint64>>& values) {
+    for (const auto& [uniqueIdentifier, value] : values)
+        StoreReadValue(uniqueIdentifier, value);
+}
+
+// Texts 95, 96 and 97 around taking the settings, then the link opened with
+// them.
+ParametersCommunication takeSettings() {
+    logText(TextReadingSettings);
+    const ParametersCommunication settings = GetCommunicationSettings();
+    logText(TextSettingsRead);
+    logText(TextOpening);
+    return settings;
+}
+
+// The password change of the personalisation register, on the open link:
+// the current password at the access-password register, then the new one at
+// the private address. The device password follows the new value.
+bool writePersonalization(ControllerLink& link, qint64 newValue) {
+    const Device& device = CurrentDeviceRef();
+    const qint64 password = devicePasswordValue();
+    const PhysicalInformation* authentication =
+        physicalInformationOf(FindRegister(device.Registers.ProtectionRegisters.Autentication));
+    const quint16 authenticationAddress = authentication ? authentication->Address : 0;
+    if (!link.write(WritePrivateFunctionCode, authenticationAddress, static_cast<qint16>(password)))
+        return false;
+    if (!link.write(WritePrivateFunctionCode, static_cast<quint16>(device.ExtensionAddress),
+                    static_cast<qint16>(newValue)))
+        return false;
+    SetDevicePassword(QString::number(newValue));
+    return true;
+}
+
+} // namespace
+
+int CurrentReadFunctionCode() {
+    const ModbusRTUParameters* modbus = firstModbusParameters(CurrentDeviceRef());
+    return modbus ? modbus->DefaultReadCommand : DefaultReadFunctionCode;
+}
+
+int CurrentWriteFunctionCode() {
+    const ModbusRTUParameters* modbus = firstModbusParameters(CurrentDeviceRef());
+    return modbus ? modbus->DefaultWriteCommand : DefaultWriteFunctionCode;
+}
+
+int ReadRegisters(const RegisterIdentificationList& registers) {
+    LogSeparator();
+    logText(TextReadStarted);
+    if (registers.isEmpty()) {
+        logText(TextNothingToRead);
+        logText(TextReadFinished);
+        return ReadDone;
+    }
+
+    ControllerLink link(takeSettings());
+    if (link.kind() == ControllerLink::Kind::Unknown)
+        return ReadUnknownConnectionType;
+    if (!link.open())
+        return link.isSerial() ? ReadPortNotOpened : ReadExchangeFailed;
+    logText(TextOpened);
+
+    const int functionCode = CurrentReadFunctionCode();
+    std::vector<std::pair<QString, qint64>> values;
+    for (const Ptr<RegisterIdentification>& reference : registers) {
+        const QString uniqueIdentifier = identifierOf(reference);
+        if (isPersonalization(uniqueIdentifier)) {
+            values.emplace_back(uniqueIdentifier, devicePasswordValue());
+            continue;
+        }
+        const PhysicalInformation* information = physicalInformationOf(FindRegister(uniqueIdentifier));
+        if (!information)
+            continue;
+
+        LogLine(GetText(TextReadingRegister) + information->Mnemonic);
+        qint16 value = 0;
+        const bool succeeded = link.read(functionCode, information->Address, value);
+        const QString shown = isAuthentication(uniqueIdentifier) ? HiddenPasswordText : QString::number(value);
+        LogLine(GetText(TextValueRead) + shown + QStringLiteral(". ") + GetText(TextReadResult) +
+                resultText(succeeded));
+        if (!succeeded) {
+            if (link.isSerial()) {
+                logText(TextClosing);
+                link.close();
+            } else if (link.close()) {
+                logText(TextClosed);
+            }
+            return ReadExchangeFailed;
+        }
+        values.emplace_back(uniqueIdentifier, value);
+    }
+
+    if (link.isSerial()) {
+        storeAll(values);
+        logText(TextClosing);
+        if (!link.close())
+            return ReadPortNotClosed;
+        logText(TextClosed);
+        logText(TextReadDone);
+        return ReadDone;
+    }
+    if (!link.close())
+        return ReadExchangeFailed;
+    logText(TextClosed);
+    storeAll(values);
+    logText(TextClosing);
+    logText(TextReadDone);
+    return ReadDone;
+}
+
+int WriteRegisters(const RegisterIdentificationList& registers, const QList<qint64>& values) {
+    LogSeparator();
+    logText(TextWriteStarted);
+    if (registers.isEmpty()) {
+        logText(TextNothingToWrite);
+        logText(TextWriteFinished);
+        return WriteDone;
+    }
+
+    ControllerLink link(takeSettings());
+    if (link.kind() == ControllerLink::Kind::Unknown)
+        return WriteUnknownConnectionType;
+    if (!link.open())
+        return link.isSerial() ? WritePortNotOpened : WriteExchangeFailed;
+    logText(TextOpened);
+
+    // Ends the operation after a failed exchange.
+    const auto fail = [&link] {
+        if (link.isSerial()) {
+            logText(TextClosing);
+            link.close();
+        } else if (link.close()) {
+            logText(TextClosed);
+        }
+        return WriteExchangeFailed;
+    };
+
+    const int functionCode = CurrentWriteFunctionCode();
+    const qsizetype count = std::min(registers.size(), values.size());
+    std::vector<std::pair<QString, qint64>> written;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString uniqueIdentifier = identifierOf(registers[i]);
+        const qint64 value = values[i];
+        const bool personalization = isPersonalization(uniqueIdentifier);
+        if (personalization && !writePersonalization(link, value))
+            return fail();
+
+        if (const PhysicalInformation* information = physicalInformationOf(FindRegister(uniqueIdentifier))) {
+            const bool hidden = personalization || isAuthentication(uniqueIdentifier);
+            const auto sent = static_cast<qint16>(value);
+            LogLine(GetText(TextWritingRegister) + information->Mnemonic + GetText(TextWithValue) +
+                    (hidden ? HiddenPasswordText : QString::number(value)));
+            const bool succeeded = link.write(functionCode, information->Address, sent);
+            LogLine(GetText(TextValueSent) + (hidden ? HiddenPasswordText : QString::number(sent)) +
+                    QStringLiteral(". ") + GetText(TextWriteResult) + resultText(succeeded));
+            if (!succeeded || !fitsInInt32(value))
+                return fail();
+        }
+        // Registers that are not sent keep their whole value: there is no
+        // wire width for them to be cut to.
+        if (!uniqueIdentifier.isEmpty())
+            written.emplace_back(uniqueIdentifier, value);
+    }
+
+    if (link.isSerial()) {
+        storeAll(written);
+        logText(TextClosing);
+        if (!link.close())
+            return WritePortNotClosed;
+        logText(TextClosed);
+        logText(TextWriteDone);
+        return WriteDone;
+    }
+    if (!link.close())
+        return WriteExchangeFailed;
+    logText(TextClosed);
+    storeAll(written);
+    logText(TextClosing);
+    logText(TextWriteDone);
+    return WriteDone;
+}
+
+int ReadAccessCode(qint16& accessCode) {
+    ControllerLink link(GetCommunicationSettings());
+    // With no link to ask, nothing was read: that is a failure, not a value.
+    if (link.kind() == ControllerLink::Kind::Unknown || !link.open())
+        return 0;
+    qint16 value = 0;
+    const bool succeeded =
+        link.read(ReadAccessCodeFunctionCode, static_cast<quint16>(CurrentDeviceRef().ExtensionAddress), value);
+    const bool closed = link.close();
+    if (succeeded)
+        accessCode = value;
+    return succeeded && closed ? 1 : 0;
+}
+
+QString ReadResultMeaning(int result) {
+    switch (result) {
+    case ReadDone:
+        return QStringLiteral("done");
+    case ReadUnknownConnectionType:
+        return QStringLiteral("unknown connection type");
+    case ReadPortNotOpened:
+        return QStringLiteral("the serial port could not be opened");
+    case ReadPortNotClosed:
+        return QStringLiteral("the serial port could not be closed");
+    case ReadExchangeFailed:
+        return QStringLiteral("an exchange with the instrument failed, or the TCP connection failed");
+    default:
+        return QStringLiteral("unknown result");
+    }
+}
+
+QString WriteResultMeaning(int result) {
+    switch (result) {
+    case WriteDone:
+        return QStringLiteral("done");
+    case WritePortNotOpened:
+        return QStringLiteral("the serial port could not be opened");
+    case WritePortNotClosed:
+        return QStringLiteral("the serial port could not be closed");
+    case WriteUnknownConnectionType:
+        return QStringLiteral("unknown connection type");
+    case WriteExchangeFailed:
+        return QStringLiteral(
+            "an exchange with the instrument failed or a value did not fit, or the TCP connection failed");
+    default:
+        return QStringLiteral("unknown result");
+    }
+}
