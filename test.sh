@@ -1,10 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: first the
+# GoogleTest suites (g++), then each libFuzzer target for a short while
+# (clang, address and undefined-behaviour sanitizers).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
+
 build_dir=${VANTREL_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DVANTREL_WARNINGS_AS_ERRORS=${VANTREL_WARNINGS_AS_ERRORS:-ON} >/dev/null
 cmake --build "$build_dir"
+
+fuzz_status=0
+if [ "${VANTREL_SKIP_FUZZ:-0}" != 1 ]; then
+  fuzz_dir=${VANTREL_FUZZ_BUILD_DIR:-build-fuzz}
+  CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -G Ninja -DVANTREL_WITH_FUZZERS=ON \
+    -DVANTREL_WITH_TESTS=OFF -DVANTREL_WITH_BENCH=OFF >/dev/null
+  cmake --build "$fuzz_dir" --target $(sed -n 's/^vantrel_add_fuzzer(\([A-Za-z]*\).*/\1/p' fuzz/CMakeLists.txt)
+  echo "== Fuzzing each parser for a short while =="
+  ctest --test-dir "$fuzz_dir" -L fuzz -j2 --output-on-failure || fuzz_status=$?
+fi
+
+echo "== Test suites =="
 ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -j2
+exit $fuzz_status

@@ -20,7 +20,10 @@ QString descriptorsFolder;
 
 void loadWholeCatalogue(benchmark::State& state) {
     for (auto _ : state) {
+        // Releasing the previous load is not part of a start-up.
+        state.PauseTiming();
         resetCatalogueForTesting();
+        state.ResumeTiming();
         loadCatalogue();
         benchmark::DoNotOptimize(listDevices().size());
     }

@@ -52,7 +52,8 @@ int runRead(const QStringList& arguments) {
     }
     try {
         if (const int result = ReadRegisters(IdentificationsOf(toRead)); result != ReadDone) {
-            printError(QStringLiteral("read failed with result %1: %2").arg(result).arg(ReadResultMeaning(result)));
+            printError(
+                QStringLiteral("read failed with result %1: %2").arg(result).arg(ReadResultMeaning(result)));
             return ExitFailure;
         }
         for (const QString& uniqueIdentifier : wanted)

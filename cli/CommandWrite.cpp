@@ -94,7 +94,8 @@ std::optional<QString> validationFailure(const QStringList& registers, const QLi
 // their expressions refer to.
 int readCheckInputs(const QStringList& registers) {
     QStringList toRead = registers;
-    for (const QString& referenced : IdentifiersOf(ReferencedRegisters(IdentificationsOf(registers), false))) {
+    for (const QString& referenced :
+         IdentifiersOf(ReferencedRegisters(IdentificationsOf(registers), false))) {
         if (!toRead.contains(referenced))
             toRead.append(referenced);
     }
@@ -184,7 +185,8 @@ int writeAssignments(const QStringList& registers, const QStringList& texts, boo
 
     if (const int result = WriteRegisters(IdentificationsOf(writeList), values + componentValues);
         result != WriteDone) {
-        printError(QStringLiteral("write failed with result %1: %2").arg(result).arg(WriteResultMeaning(result)));
+        printError(
+            QStringLiteral("write failed with result %1: %2").arg(result).arg(WriteResultMeaning(result)));
         return ExitFailure;
     }
     QTextStream out(stdout);

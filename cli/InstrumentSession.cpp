@@ -17,7 +17,7 @@
 
 namespace {
 
-const QStringList LinkOptions = {"--serial", "--baud",    "--parity",  "--stop-bits",
+const QStringList LinkOptions = {"--serial", "--baud",         "--parity",  "--stop-bits",
                                  "--tcp",    "--rtu-over-tcp", "--address", "--timeout"};
 
 void printText(FILE* stream, const QString& text) {
@@ -61,7 +61,8 @@ QString applyLinkFlag(ParametersCommunication& settings, const QString& name, co
     }
     if (name == QLatin1String("--baud")) {
         const std::optional<int> rate = integerIn(value, 1, 10000000);
-        const auto* found = rate ? std::find(std::begin(BaudRates), std::end(BaudRates), *rate) : std::end(BaudRates);
+        const auto* found =
+            rate ? std::find(std::begin(BaudRates), std::end(BaudRates), *rate) : std::end(BaudRates);
         if (found == std::end(BaudRates))
             return QStringLiteral("--baud: \"%1\" is not one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, "
                                   "115200, 256000")
@@ -101,7 +102,8 @@ QString applyLinkFlag(ParametersCommunication& settings, const QString& name, co
     if (name == QLatin1String("--timeout")) {
         const std::optional<int> timeout = integerIn(value, 0, 600000);
         if (!timeout)
-            return QStringLiteral("--timeout: \"%1\" is not a number of milliseconds from 0 to 600000").arg(value);
+            return QStringLiteral("--timeout: \"%1\" is not a number of milliseconds from 0 to 600000")
+                .arg(value);
         settings.TimeoutMs = *timeout;
         return {};
     }
@@ -135,7 +137,7 @@ int recogniseThroughCatalogue(bool verbose) {
         if (verbose) {
             const Device& device = CurrentDeviceRef();
             printText(stderr, QStringLiteral("recognised: %1 (device identifier %2)\n")
-                                  .arg(device.About.ComercialName)
+                                  .arg(TranslateKnownText(device.About.ComercialName))
                                   .arg(device.Identification.DeviceIdentifier));
         }
         return ExitSuccess;
@@ -151,7 +153,9 @@ int recogniseThroughCatalogue(bool verbose) {
 
 } // namespace
 
-void printError(const QString& message) { printText(stderr, QStringLiteral("vantrel-cli: ") + message + '\n'); }
+void printError(const QString& message) {
+    printText(stderr, QStringLiteral("vantrel-cli: ") + message + '\n');
+}
 
 bool parseInstrumentCommandLine(const QStringList& arguments, bool withWriteOptions,
                                 InstrumentCommandLine& commandLine, QString& error) {
@@ -184,7 +188,8 @@ bool parseInstrumentCommandLine(const QStringList& arguments, bool withWriteOpti
             const std::optional<QString> flagValue = value();
             if (!flagValue)
                 return false;
-            const bool choosesLink = argument == QLatin1String("--serial") || argument == QLatin1String("--tcp") ||
+            const bool choosesLink = argument == QLatin1String("--serial") ||
+                                     argument == QLatin1String("--tcp") ||
                                      argument == QLatin1String("--rtu-over-tcp");
             if (choosesLink && linkChosen) {
                 error = QStringLiteral("give only one of --serial, --tcp and --rtu-over-tcp");
@@ -220,9 +225,9 @@ QString instrumentOptionsUsage(bool withWriteOptions) {
         usage += QStringLiteral(
             "  --password N             the instrument's access password (default: the description's)\n"
             "  --yes                    confirm the writes that the description asks to confirm\n");
-    usage += QStringLiteral(
-        "  --verbose                the communication log on standard error\n"
-        "Settings not given come from the stored communication settings (default.ini).\n");
+    usage +=
+        QStringLiteral("  --verbose                the communication log on standard error\n"
+                       "Settings not given come from the stored communication settings (default.ini).\n");
     return usage;
 }
 

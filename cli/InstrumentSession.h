@@ -19,10 +19,10 @@ enum : int {
 };
 
 struct InstrumentCommandLine {
-    QString deviceFile;              // empty: recognise through the catalogue
+    QString deviceFile;                           // empty: recognise through the catalogue
     QList<std::pair<QString, QString>> linkFlags; // link flags with their values, in order
-    std::optional<QString> password; // write: the access password to use
-    bool confirmed = false;          // write: --yes
+    std::optional<QString> password;              // write: the access password to use
+    bool confirmed = false;                       // write: --yes
     bool verbose = false;
     QStringList operands; // register identifiers (read) or ID=TEXT (write)
 };

@@ -41,9 +41,13 @@ enum : StringsList::String {
     TextFailure = 1216,
 };
 
-void logText(StringsList::String text) { LogLine(GetText(text)); }
+void logText(StringsList::String text) {
+    LogLine(GetText(text));
+}
 
-QString resultText(bool succeeded) { return GetText(succeeded ? TextSuccess : TextFailure); }
+QString resultText(bool succeeded) {
+    return GetText(succeeded ? TextSuccess : TextFailure);
+}
 
 // The physical information of a register, or null for any other register.
 const PhysicalInformation* physicalInformationOf(const Ptr<Register>& reg) {
@@ -70,7 +74,9 @@ bool isAuthentication(const QString& uniqueIdentifier) {
 
 // The device password as a number; raises ConversionError when it is not a
 // decimal integer (an empty password included).
-qint64 devicePasswordValue() { return TextToInteger(GetDevicePassword()); }
+qint64 devicePasswordValue() {
+    return TextToInteger(GetDevicePassword());
+}
 
 QString identifierOf(const Ptr<RegisterIdentification>& reference) {
     return reference ? reference->UniqueIdentifier : QString();
@@ -156,7 +162,8 @@ int ReadRegisters(const RegisterIdentificationList& registers) {
         LogLine(GetText(TextReadingRegister) + information->Mnemonic);
         qint16 value = 0;
         const bool succeeded = link.read(functionCode, information->Address, value);
-        const QString shown = isAuthentication(uniqueIdentifier) ? HiddenPasswordText : QString::number(value);
+        const QString shown =
+            isAuthentication(uniqueIdentifier) ? HiddenPasswordText : QString::number(value);
         LogLine(GetText(TextValueRead) + shown + QStringLiteral(". ") + GetText(TextReadResult) +
                 resultText(succeeded));
         if (!succeeded) {
@@ -267,8 +274,8 @@ int ReadAccessCode(qint16& accessCode) {
     if (link.kind() == ControllerLink::Kind::Unknown || !link.open())
         return 0;
     qint16 value = 0;
-    const bool succeeded =
-        link.read(ReadAccessCodeFunctionCode, static_cast<quint16>(CurrentDeviceRef().ExtensionAddress), value);
+    const bool succeeded = link.read(ReadAccessCodeFunctionCode,
+                                     static_cast<quint16>(CurrentDeviceRef().ExtensionAddress), value);
     const bool closed = link.close();
     if (succeeded)
         accessCode = value;

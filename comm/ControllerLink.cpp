@@ -73,7 +73,8 @@ bool ControllerLink::read(int functionCode, quint16 address, qint16& value) {
         return rtu_->Transact(static_cast<std::uint32_t>(settings_.ModbusAddress),
                               static_cast<std::uint32_t>(functionCode), address, 1, &value) == 0;
     if (tcp_)
-        return tcp_->Transact(settings_.TcpProtocol, &value, address, static_cast<std::uint16_t>(functionCode),
+        return tcp_->Transact(settings_.TcpProtocol, &value, address,
+                              static_cast<std::uint16_t>(functionCode),
                               static_cast<std::uint8_t>(settings_.ModbusAddress), 1, 0) == 0;
     return false;
 }

@@ -27,7 +27,9 @@ QList<Device*> CandidateOrder(const QList<Device*>& candidates) {
     return result;
 }
 
-qint64 RoundDownToTen(qint64 value) { return value - value % 10; }
+qint64 RoundDownToTen(qint64 value) {
+    return value - value % 10;
+}
 
 bool IdentifierMatches(const Device& device, qint64 identifierRead) {
     return identifierRead == device.Identification.DeviceIdentifier;
@@ -66,8 +68,9 @@ RecognitionResult RecogniseDevice(const QList<Device*>& candidates, const Recogn
         status(RecognitionTextSearching, ++position);
 
         const IdentificationRegisters& identification = candidate->Registers.IdentificationRegisters;
-        const RegisterIdentificationList registers = IdentificationsOf(
-            {identification.DeviceIdentifier, identification.HardwareVersion, identification.FirmwareVersion});
+        const RegisterIdentificationList registers =
+            IdentificationsOf({identification.DeviceIdentifier, identification.HardwareVersion,
+                               identification.FirmwareVersion});
         SetCurrentDevice(*candidate);
         if (hooks.refreshSerialPort)
             hooks.refreshSerialPort();
@@ -106,11 +109,14 @@ RecognitionResult RecogniseDevice(const QList<Device*>& candidates, const Recogn
         return {RecognitionOutcome::Recognised, match, RecognitionTextRecognised, 0};
     }
 
-    const StringsList::String text = identifierMatched ? RecognitionTextVersionsDiffer : RecognitionTextNotFound;
+    const StringsList::String text =
+        identifierMatched ? RecognitionTextVersionsDiffer : RecognitionTextNotFound;
     status(text, RecognitionProgressMaximum);
     DeviceRecognised = false;
-    return {identifierMatched ? RecognitionOutcome::VersionsDiffer : RecognitionOutcome::NotFound, nullptr, text,
-            0};
+    return {identifierMatched ? RecognitionOutcome::VersionsDiffer : RecognitionOutcome::NotFound, nullptr,
+            text, 0};
 }
 
-RecognitionResult RecogniseDevice(const RecognitionHooks& hooks) { return RecogniseDevice(listDevices(), hooks); }
+RecognitionResult RecogniseDevice(const RecognitionHooks& hooks) {
+    return RecogniseDevice(listDevices(), hooks);
+}

@@ -30,12 +30,12 @@ inline constexpr int RecognitionProgressMaximum = 100;
 
 // Status texts of the walk.
 enum : StringsList::String {
-    RecognitionTextLoading = 79,          // while the candidates are listed
-    RecognitionTextSearching = 80,        // while a candidate is tried
-    RecognitionTextRecognised = 81,       // a match was found
-    RecognitionTextNoAnswer = 82,         // a read failed
-    RecognitionTextVersionsDiffer = 83,   // an identifier matched, no versions did
-    RecognitionTextNotFound = 84,         // no identifier matched
+    RecognitionTextLoading = 79,        // while the candidates are listed
+    RecognitionTextSearching = 80,      // while a candidate is tried
+    RecognitionTextRecognised = 81,     // a match was found
+    RecognitionTextNoAnswer = 82,       // a read failed
+    RecognitionTextVersionsDiffer = 83, // an identifier matched, no versions did
+    RecognitionTextNotFound = 84,       // no identifier matched
 };
 
 struct RecognitionHooks {
@@ -54,11 +54,11 @@ struct RecognitionHooks {
 };
 
 enum class RecognitionOutcome {
-    Recognised,      // text 81
-    NoAnswer,        // text 82: a read failed, the walk stopped there
-    VersionsDiffer,  // text 83
-    NotFound,        // text 84, also for an empty catalogue
-    PageLeft,        // the page was left during the walk; no status
+    Recognised,     // text 81
+    NoAnswer,       // text 82: a read failed, the walk stopped there
+    VersionsDiffer, // text 83
+    NotFound,       // text 84, also for an empty catalogue
+    PageLeft,       // the page was left during the walk; no status
 };
 
 struct RecognitionResult {

@@ -20,9 +20,6 @@ const QString falseText = QStringLiteral("false");
 Ptr<Statement> expressionOf(const QString& text) {
     return std::make_shared<Expression>(text);
 }
-Ptr<Statement> emptyStatement() {
-    return std::make_shared<Statement>();
-}
 
 Access defaultAccess() {
     return Access{expressionOf(trueText), expressionOf(trueText), expressionOf(falseText)};
@@ -43,6 +40,18 @@ QString positionText(int position) {
                                                      : QString::number(position);
 }
 
+// What the registers of one file share besides their base registers: equal
+// texts, and one object of each kind that stands for "none" (the empty
+// statement, no rule, no complex representation). Those carry nothing and
+// never change, and a description would otherwise hold thousands of them.
+struct FileParts {
+    TextPool texts;
+    const Ptr<Statement> noStatement = std::make_shared<Statement>();
+    const Ptr<BeforeWriteRule> noBeforeWriteRule = std::make_shared<BeforeWriteRule>();
+    const Ptr<AfterWriteRule> noAfterWriteRule = std::make_shared<AfterWriteRule>();
+    const Ptr<ComplexRepresentation> noRepresentation = std::make_shared<ComplexRepresentation>();
+};
+
 class CurrentFormatReader {
 public:
     explicit CurrentFormatReader(const CurrentFormatDialect& dialect) : dialect_(dialect) {}
@@ -50,86 +59,90 @@ public:
     Device read(const DescriptionNode& root);
 
 private:
-    DeviceIdentification readIdentification(const DescriptionNode& identification) const;
-    void readRegisters(const DescriptionNode& registers, DeviceRegisters& result) const;
-    Ptr<Register> readPhysicalRegister(const DescriptionNode& entry) const;
-    Ptr<Register> readVirtualRegister(const DescriptionNode& entry) const;
-    SpecialDependency readSpecialDependency(const DescriptionNode& element, Ptr<Register>& base) const;
-    Constraints readConstraints(const DescriptionNode& element, const Register* base) const;
-    VisualFormatting readVisualFormatting(const DescriptionNode& element, const Register* base) const;
+    DeviceIdentification readIdentification(const DescriptionNode& identification);
+    void readRegisters(const DescriptionNode& registers, DeviceRegisters& result);
+    Ptr<Register> readPhysicalRegister(const DescriptionNode& entry);
+    Ptr<Register> readVirtualRegister(const DescriptionNode& entry);
+    SpecialDependency readSpecialDependency(const DescriptionNode& element, Ptr<Register>& base);
+    Constraints readConstraints(const DescriptionNode& element, const Register* base);
+    VisualFormatting readVisualFormatting(const DescriptionNode& element, const Register* base);
+    VisualFormatting defaultVisualFormatting() {
+        return VisualFormatting{TypeConversion{}, ValueTransformation{file_.noStatement, file_.noStatement},
+                                file_.noRepresentation, AffixAppend{}};
+    }
 
     CurrentFormatDialect dialect_;
-    // Expressions, labels and the like repeat: equal ones share one text.
-    mutable TextPool texts_;
+    mutable FileParts file_;
 };
 
 // ---------------------------------------------------------------------------
 // Statements
 
-Ptr<Statement> readStatement(const DescriptionNode& element, TextPool& texts, int depth);
+Ptr<Statement> readStatement(const DescriptionNode& element, FileParts& file, int depth);
 
-Ptr<Statement> readIf(const DescriptionNode& element, TextPool& texts, int depth) {
+Ptr<Statement> readIf(const DescriptionNode& element, FileParts& file, int depth) {
     // Normally an element "Expression"; a bare text is taken as well.
-    Expression condition(element.container("Condition").firstChildNode().elementText(&texts));
-    Ptr<Statement> thenStatement = readStatement(element.container("Then"), texts, depth + 1);
-    Ptr<Statement> elseStatement = readStatement(element.container("Else"), texts, depth + 1);
+    Expression condition(element.container("Condition").firstChildNode().elementText(&file.texts));
+    Ptr<Statement> thenStatement = readStatement(element.container("Then"), file, depth + 1);
+    Ptr<Statement> elseStatement = readStatement(element.container("Else"), file, depth + 1);
     return std::make_shared<IfConditional>(std::move(condition), std::move(thenStatement),
                                            std::move(elseStatement));
 }
 
-Ptr<Statement> readSwitch(const DescriptionNode& element, TextPool& texts, int depth) {
-    Expression selector(element.container("Selector").elementText(&texts));
+Ptr<Statement> readSwitch(const DescriptionNode& element, FileParts& file, int depth) {
+    Expression selector(element.container("Selector").elementText(&file.texts));
     PtrList<Case> cases;
     element.container("Cases").forEachEntry([&](const DescriptionNode& entry, int position) {
         const std::optional<DescriptionNode> value = entry.optional("Value");
-        QString caseValue = value ? value->elementText(&texts) : positionText(position);
+        QString caseValue = value ? value->elementText(&file.texts) : positionText(position);
         cases.append(std::make_shared<Case>(
-            Case{std::move(caseValue), readStatement(entry.container("Statement"), texts, depth + 1)}));
+            Case{std::move(caseValue), readStatement(entry.container("Statement"), file, depth + 1)}));
     });
     Ptr<Statement> defaultCase =
-        readStatement(element.container("DefaultCase").container("Statement"), texts, depth + 1);
+        readStatement(element.container("DefaultCase").container("Statement"), file, depth + 1);
     return std::make_shared<SwitchConditional>(std::move(selector), std::move(defaultCase), std::move(cases));
 }
 
 // A statement element: its first child node says which statement it holds.
-Ptr<Statement> readStatement(const DescriptionNode& element, TextPool& texts, int depth) {
+Ptr<Statement> readStatement(const DescriptionNode& element, FileParts& file, int depth) {
     if (depth > MaxStatementDepth)
         element.fail(QStringLiteral("statements nested more than %1 deep").arg(MaxStatementDepth));
     const DescriptionNode first = element.firstChildNode();
     if (first.nameIsIgnoringCase("Expression"))
-        return std::make_shared<Expression>(first.elementText(&texts));
+        return std::make_shared<Expression>(first.elementText(&file.texts));
     if (first.nameIsIgnoringCase("Conditional")) {
         const DescriptionNode kind = first.firstChildNode();
         if (kind.nameIsIgnoringCase("If"))
-            return readIf(kind, texts, depth);
+            return readIf(kind, file, depth);
         if (kind.nameIsIgnoringCase("Switch"))
-            return readSwitch(kind, texts, depth);
+            return readSwitch(kind, file, depth);
         return std::make_shared<Conditional>();
     }
-    return emptyStatement();
+    return file.noStatement;
 }
 
-Ptr<Statement> readStatement(const DescriptionNode& element, TextPool& texts) {
-    return readStatement(element, texts, 1);
+Ptr<Statement> readStatement(const DescriptionNode& element, FileParts& file) {
+    return readStatement(element, file, 1);
 }
 
 // An optional statement element with a default expression when it is absent.
-Ptr<Statement> readStatementOr(const DescriptionNode& element, TextPool& texts,
+Ptr<Statement> readStatementOr(const DescriptionNode& element, FileParts& file,
                                const QString& defaultExpression) {
-    return element.exists() ? readStatement(element, texts) : expressionOf(defaultExpression);
+    return element.exists() ? readStatement(element, file) : expressionOf(defaultExpression);
 }
 
 // ---------------------------------------------------------------------------
 // Write rules
 
-Ptr<AfterWriteRule> readAfterWriteRule(const DescriptionNode& afterWriteRules, TextPool& texts) {
+Ptr<AfterWriteRule> readAfterWriteRule(const DescriptionNode& afterWriteRules, FileParts& file) {
     const DescriptionNode rule = afterWriteRules.container("ModificationDependency")
                                      .container("ClearCachedRegisterValues")
                                      .firstChildNode();
     if (rule.nameIsIgnoringCase("RegistersList")) {
         auto list = std::make_shared<RegistersList>();
-        rule.forEachEntry(
-            [&](const DescriptionNode& entry, int) { list->Registers.append(entry.elementText(&texts)); });
+        rule.forEachEntry([&](const DescriptionNode& entry, int) {
+            list->Registers.append(entry.elementText(&file.texts));
+        });
         return list;
     }
     if (rule.nameIsIgnoringCase("AddressInterval")) {
@@ -140,10 +153,10 @@ Ptr<AfterWriteRule> readAfterWriteRule(const DescriptionNode& afterWriteRules, T
     return std::make_shared<ClearCachedRegisterValues>();
 }
 
-Ptr<BeforeWriteRule> readBeforeWriteRule(const DescriptionNode& beforeWriteRules, TextPool& texts) {
+Ptr<BeforeWriteRule> readBeforeWriteRule(const DescriptionNode& beforeWriteRules, FileParts& file) {
     const DescriptionNode confirmation =
         beforeWriteRules.container("PreWriteValidation").container("RequestUserConfirmation");
-    return std::make_shared<RequestUserConfirmation>(confirmation.childText("Message", &texts));
+    return std::make_shared<RequestUserConfirmation>(confirmation.childText("Message", &file.texts));
 }
 
 // ---------------------------------------------------------------------------
@@ -153,10 +166,10 @@ Ptr<BeforeWriteRule> readBeforeWriteRule(const DescriptionNode& beforeWriteRules
 // `base` becomes the base register (a new plain Register when the named one
 // has not been read), or null when none is named.
 SpecialDependency CurrentFormatReader::readSpecialDependency(const DescriptionNode& element,
-                                                             Ptr<Register>& base) const {
+                                                             Ptr<Register>& base) {
     base = nullptr;
     if (!element.hasChildNodes())
-        return SpecialDependency{};
+        return SpecialDependency{QString(), file_.noBeforeWriteRule, file_.noAfterWriteRule};
     const auto [baseElement, afterElement, beforeElement] =
         element.containers({"BaseRegister", "AfterWriteRules", "BeforeWriteRules"});
     QString baseRegister = baseElement.childText("UniqueIdentifier");
@@ -165,24 +178,24 @@ SpecialDependency CurrentFormatReader::readSpecialDependency(const DescriptionNo
 
     Ptr<AfterWriteRule> after;
     if (afterElement.exists())
-        after = readAfterWriteRule(afterElement, texts_);
+        after = readAfterWriteRule(afterElement, file_);
     else if (base)
         after = base->SpecialDependency.AfterWriteRules;
     else
-        after = std::make_shared<AfterWriteRule>();
+        after = file_.noAfterWriteRule;
 
     // Version 5 has no before-write rules: never read, never inherited.
     Ptr<BeforeWriteRule> before;
     if (dialect_.readsBeforeWriteRules && beforeElement.exists())
-        before = readBeforeWriteRule(beforeElement, texts_);
+        before = readBeforeWriteRule(beforeElement, file_);
     else if (dialect_.readsBeforeWriteRules && base)
         before = base->SpecialDependency.BeforeWriteRules;
     else
-        before = std::make_shared<BeforeWriteRule>();
+        before = file_.noBeforeWriteRule;
     return SpecialDependency{std::move(baseRegister), std::move(before), std::move(after)};
 }
 
-Constraints CurrentFormatReader::readConstraints(const DescriptionNode& element, const Register* base) const {
+Constraints CurrentFormatReader::readConstraints(const DescriptionNode& element, const Register* base) {
     if (!element.exists())
         return base ? base->Constraints : Constraints{defaultAccess(), defaultRange()};
     // (Lambdas capture no structured bindings: older compilers refuse that.)
@@ -197,45 +210,45 @@ Constraints CurrentFormatReader::readConstraints(const DescriptionNode& element,
         // The defaults of a present "Access" never come from the base register.
         const auto [writable, displayable, dynamic] =
             accessElement.containers({"Writable", "Displayable", "Dynamic"});
-        return Access{readStatementOr(writable, texts_, trueText),
-                      readStatementOr(displayable, texts_, trueText),
-                      readStatementOr(dynamic, texts_, falseText)};
+        return Access{readStatementOr(writable, file_, trueText),
+                      readStatementOr(displayable, file_, trueText),
+                      readStatementOr(dynamic, file_, falseText)};
     };
     const auto readRange = [&]() -> Range {
         if (!rangeElement.exists())
             return base ? base->Constraints.Range : defaultRange();
         // Without children both limits are empty statements.
         if (!rangeElement.hasChildNodes())
-            return Range{emptyStatement(), emptyStatement()};
+            return Range{file_.noStatement, file_.noStatement};
         const auto [lower, upper] = rangeElement.containers({"LowerLimit", "UpperLimit"});
-        return Range{readStatement(lower, texts_), readStatement(upper, texts_)};
+        return Range{readStatement(lower, file_), readStatement(upper, file_)};
     };
     return Constraints{readAccess(), readRange()};
 }
 
-Ptr<ComplexRepresentation> readComplexRepresentation(const DescriptionNode& element, TextPool& texts) {
+Ptr<ComplexRepresentation> readComplexRepresentation(const DescriptionNode& element, FileParts& file) {
     if (const std::optional<DescriptionNode> enumeration = element.optional("Enumeration")) {
         PtrList<Association> associations;
         enumeration->forEachEntry([&](const DescriptionNode& entry, int position) {
             const std::optional<DescriptionNode> value = entry.optional("Value");
             associations.append(std::make_shared<Association>(
-                Association{value ? value->text(&texts) : positionText(position),
-                            entry.childText("Representation", &texts)}));
+                Association{value ? value->text(&file.texts) : positionText(position),
+                            entry.childText("Representation", &file.texts)}));
         });
         return std::make_shared<Enumeration>(std::move(associations));
     }
     if (const std::optional<DescriptionNode> decimal = element.optional("DecimalFormatting")) {
         const std::optional<DescriptionNode> potentiation = decimal->optional("SimplePotentiation");
-        return std::make_shared<DecimalFormatting>(potentiation ? potentiation->childText("Exponent", &texts)
-                                                                : QString());
+        return std::make_shared<DecimalFormatting>(
+            potentiation ? potentiation->childText("Exponent", &file.texts) : QString());
     }
-    return std::make_shared<ComplexRepresentation>();
+    return file.noRepresentation;
 }
 
 VisualFormatting CurrentFormatReader::readVisualFormatting(const DescriptionNode& element,
-                                                           const Register* base) const {
+                                                           const Register* base) {
     if (!element.exists())
-        return base ? base->VisualFormatting : VisualFormatting{};
+        return base ? base->VisualFormatting : defaultVisualFormatting();
     const std::array<DescriptionNode, 4> parts =
         element.containers({"ValueTransformation", "TypeConversion", "ComplexRepresentation", "AffixAppend"});
     const DescriptionNode& transformationElement = parts[0];
@@ -247,30 +260,29 @@ VisualFormatting CurrentFormatReader::readVisualFormatting(const DescriptionNode
     const auto readTransformation = [&]() -> ValueTransformation {
         if (!transformationElement.exists())
             return base ? base->VisualFormatting.ValueTransformation
-                        : ValueTransformation{emptyStatement(), emptyStatement()};
+                        : ValueTransformation{file_.noStatement, file_.noStatement};
         const auto [forward, reverse] =
             transformationElement.containers({"TransformationFormulae", "ReverseFormulae"});
-        return ValueTransformation{readStatement(forward, texts_), readStatement(reverse, texts_)};
+        return ValueTransformation{readStatement(forward, file_), readStatement(reverse, file_)};
     };
     ValueTransformation transformation = readTransformation();
     TypeConversion conversion;
     if (conversionElement.exists()) {
         // A "SourceType" in the file is not read: the source is always "int".
         conversion =
-            TypeConversion{QStringLiteral("int"), conversionElement.childText("TargetType", &texts_)};
+            TypeConversion{QStringLiteral("int"), conversionElement.childText("TargetType", &file_.texts)};
     } else if (base) {
         conversion = base->VisualFormatting.TypeConversion;
     }
     Ptr<ComplexRepresentation> representation;
     if (representationElement.exists())
-        representation = readComplexRepresentation(representationElement, texts_);
+        representation = readComplexRepresentation(representationElement, file_);
     else
-        representation =
-            base ? base->VisualFormatting.ComplexRepresentation : std::make_shared<ComplexRepresentation>();
+        representation = base ? base->VisualFormatting.ComplexRepresentation : file_.noRepresentation;
     AffixAppend affix;
     if (affixElement.exists()) {
         const auto [prefix, suffix] = affixElement.containers({"Prefix", "Suffix"});
-        affix = AffixAppend{prefix.text(&texts_), suffix.text(&texts_)};
+        affix = AffixAppend{prefix.text(&file_.texts), suffix.text(&file_.texts)};
     } else if (base) {
         affix = base->VisualFormatting.AffixAppend;
     }
@@ -278,7 +290,7 @@ VisualFormatting CurrentFormatReader::readVisualFormatting(const DescriptionNode
                             std::move(affix)};
 }
 
-Ptr<Register> CurrentFormatReader::readPhysicalRegister(const DescriptionNode& entry) const {
+Ptr<Register> CurrentFormatReader::readPhysicalRegister(const DescriptionNode& entry) {
     const auto [informationElement, dependencyElement, constraintsElement, formattingElement] =
         entry.containers({"PhysicalInformation", "SpecialDependency", "Constraints", "VisualFormatting"});
     const auto [uniqueIdentifier, address, mnemonic, expandedName, description] =
@@ -298,7 +310,7 @@ Ptr<Register> CurrentFormatReader::readPhysicalRegister(const DescriptionNode& e
                                               std::move(formatting), std::move(information));
 }
 
-Ptr<Register> CurrentFormatReader::readVirtualRegister(const DescriptionNode& entry) const {
+Ptr<Register> CurrentFormatReader::readVirtualRegister(const DescriptionNode& entry) {
     const auto [informationElement, dependencyElement, constraintsElement, compositionElement,
                 formattingElement] = entry.containers({"VirtualInformation", "SpecialDependency",
                                                        "Constraints", "Composition", "VisualFormatting"});
@@ -313,7 +325,8 @@ Ptr<Register> CurrentFormatReader::readVirtualRegister(const DescriptionNode& en
     PtrList<Concatenation> composition;
     if (compositionElement.exists()) {
         compositionElement.container("Concatenation").forEachEntry([&](const DescriptionNode& part, int) {
-            composition.append(std::make_shared<Concatenation>(Concatenation{part.elementText(&texts_)}));
+            composition.append(
+                std::make_shared<Concatenation>(Concatenation{part.elementText(&file_.texts)}));
         });
     } else if (const auto* virtualBase = dynamic_cast<const VirtualRegister*>(base.get())) {
         composition = virtualBase->Composition;
@@ -324,7 +337,7 @@ Ptr<Register> CurrentFormatReader::readVirtualRegister(const DescriptionNode& en
                                              std::move(composition));
 }
 
-void CurrentFormatReader::readRegisters(const DescriptionNode& registers, DeviceRegisters& result) const {
+void CurrentFormatReader::readRegisters(const DescriptionNode& registers, DeviceRegisters& result) {
     // Each register joins the registers read so far once it is complete, so
     // it can serve as the base of later ones but never of itself.
     registers.container("PhysicalRegisters").forEachEntry([&](const DescriptionNode& entry, int) {
@@ -352,7 +365,7 @@ void CurrentFormatReader::readRegisters(const DescriptionNode& registers, Device
     result.ProtectionRegisters.Personalization = protection.container("Personalization").elementText();
 }
 
-DeviceIdentification CurrentFormatReader::readIdentification(const DescriptionNode& identification) const {
+DeviceIdentification CurrentFormatReader::readIdentification(const DescriptionNode& identification) {
     DeviceIdentification result;
     if (dialect_.readsSpecialFontName)
         if (const std::optional<DescriptionNode> font = identification.optional("SpecialFontName"))

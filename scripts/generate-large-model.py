@@ -8,6 +8,12 @@ channel or per alarm. This script holds the model once and writes
     data/descriptors/km800_101.kdd   device description (current format)
     data/descriptors/km800_101.kid   interface description (version 2)
 
+The texts the user sees (names, descriptions, representations, messages)
+are written in Portuguese, the program's base language; their English
+translations are rows of data/strings/texts.tsv, so a changed text needs its
+row there too (scripts/generate-language-files.py --check-descriptions
+lists the texts without one).
+
 The output is deterministic: running the script twice gives the same bytes.
 Run it from anywhere with /usr/bin/python3 scripts/generate-large-model.py
 and commit what it writes. The small XML emitter at the top (statements,

@@ -6,6 +6,8 @@
 #include "RecordingModbusServer.h"
 #include "SimulatorProcess.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -21,9 +23,20 @@ struct CliRun {
 
 class CliInstrumentCommands : public ControllerTest {
 protected:
+    // The programs' data folder with the test instrument's private-code
+    // address in extensions.ini, as an installation would carry it.
     void SetUp() override {
         ControllerTest::SetUp();
         ASSERT_TRUE(settingsFolder_.isValid());
+        ASSERT_TRUE(dataFolder_.isValid());
+        const QDir data(dataFolder_.path());
+        const QString built = QStringLiteral(VANTREL_OUTPUT_DIR);
+        ASSERT_TRUE(QFile::link(built + "/descriptors", data.filePath("descriptors")));
+        ASSERT_TRUE(QFile::link(built + "/strings", data.filePath("strings")));
+        QFile extensions(data.filePath("extensions.ini"));
+        ASSERT_TRUE(extensions.open(QIODevice::WriteOnly));
+        // 4096 + 150 + 512, and the bundled KX-110's entry.
+        extensions.write("[IRQ]\n150 = 4758\n110 = 4718\n");
     }
 
     CliRun run(const QStringList& arguments) {
@@ -33,16 +46,19 @@ protected:
         environment.insert(QStringLiteral("VANTREL_SETTINGS_DIR"), settingsFolder_.path());
         environment.remove(QStringLiteral("VANTREL_DATA_DIR"));
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VANTREL_OUTPUT_DIR "/vantrel-cli"), arguments);
+        process.start(QStringLiteral(VANTREL_OUTPUT_DIR "/vantrel-cli"),
+                      QStringList{"--data-dir", dataFolder_.path()} + arguments);
         if (!process.waitForFinished(60000))
             process.kill();
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
     }
 
     // The simulated test instrument on Modbus TCP; the link flags to reach it.
     QStringList startSimulator(const QStringList& extra = {}) {
-        sim_ = std::make_unique<SimulatorProcess>(simulatorDescriptionArguments() + extra << "--tcp" << "127.0.0.1:0");
+        sim_ = std::make_unique<SimulatorProcess>(simulatorDescriptionArguments() + extra << "--tcp"
+                                                                                          << "127.0.0.1:0");
         EXPECT_FALSE(sim_->endpoint().isEmpty()) << sim_->errors().toStdString();
         return {"--tcp", sim_->endpoint()};
     }
@@ -52,14 +68,14 @@ protected:
     }
 
     QTemporaryDir settingsFolder_;
+    QTemporaryDir dataFolder_;
     std::unique_ptr<SimulatorProcess> sim_;
 };
 
 TEST_F(CliInstrumentCommands, ReadPrintsIdentifierRawValueAndShownText) {
     const QStringList link = startSimulator();
-    const CliRun quiet =
-        run(QStringList{"read"} + withDescription(link) + QStringList{"HR_SETP", "HR_OFFS", "HR_MODE", "VR_TOTAL",
-                                                                      "HR_PASS", "HR_PASC"});
+    const CliRun quiet = run(QStringList{"read"} + withDescription(link) +
+                             QStringList{"HR_SETP", "HR_OFFS", "HR_MODE", "VR_TOTAL", "HR_PASS", "HR_PASC"});
     ASSERT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
     EXPECT_EQ(quiet.out, "HR_SETP\t120\t120\n"
                          "HR_OFFS\t-7\t-7\n"
@@ -69,7 +85,8 @@ TEST_F(CliInstrumentCommands, ReadPrintsIdentifierRawValueAndShownText) {
                          "HR_PASC\t****\t****\n");
     EXPECT_EQ(quiet.err, "");
 
-    const CliRun verbose = run(QStringList{"read", "--verbose"} + withDescription(link) + QStringList{"HR_PASS"});
+    const CliRun verbose =
+        run(QStringList{"read", "--verbose"} + withDescription(link) + QStringList{"HR_PASS"});
     ASSERT_EQ(verbose.exitCode, 0) << verbose.err.toStdString();
     EXPECT_TRUE(verbose.err.contains(" - " + text(92) + "\n"));
     EXPECT_TRUE(verbose.err.contains(" - " + text(107) + "****. " + text(108) + text(1215) + "\n"));
@@ -77,12 +94,14 @@ TEST_F(CliInstrumentCommands, ReadPrintsIdentifierRawValueAndShownText) {
 }
 
 TEST_F(CliInstrumentCommands, ReadWithoutDescriptionRecognisesTheInstrumentAndReadsEveryRegister) {
-    sim_ = std::make_unique<SimulatorProcess>(QStringList{"--device-id", "110", "--rtu-over-tcp", "127.0.0.1:0"});
+    sim_ = std::make_unique<SimulatorProcess>(
+        QStringList{"--device-id", "110", "--rtu-over-tcp", "127.0.0.1:0"});
     ASSERT_FALSE(sim_->endpoint().isEmpty()) << sim_->errors().toStdString();
 
     const CliRun result = run({"read", "--rtu-over-tcp", sim_->endpoint()});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-    const Device bundled = readDeviceDescription(QStringLiteral(VANTREL_OUTPUT_DIR "/descriptors/kx110_113.kdd"));
+    const Device bundled =
+        readDeviceDescription(QStringLiteral(VANTREL_OUTPUT_DIR "/descriptors/kx110_113.kdd"));
     const QStringList lines = result.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), bundled.Registers.Registers.size());
     EXPECT_EQ(lines.first(), "HR_ID\t110\t110");
@@ -94,8 +113,8 @@ TEST_F(CliInstrumentCommands, ReadOverASerialPort) {
     sim_ = std::make_unique<SimulatorProcess>(simulatorDescriptionArguments() << "--pty");
     ASSERT_FALSE(sim_->endpoint().isEmpty()) << sim_->errors().toStdString();
     const CliRun result = run(QStringList{"read"} +
-                              withDescription({"--serial", sim_->endpoint(), "--baud", "9600", "--parity", "none",
-                                               "--stop-bits", "1", "--timeout", "500"}) +
+                              withDescription({"--serial", sim_->endpoint(), "--baud", "9600", "--parity",
+                                               "none", "--stop-bits", "1", "--timeout", "500"}) +
                               QStringList{"HR_OFFS"});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, "HR_OFFS\t-7\t-7\n");
@@ -122,7 +141,8 @@ TEST_F(CliInstrumentCommands, FailuresPrintTheResultCodeAndExitNonZero) {
 
 TEST_F(CliInstrumentCommands, WriteConvertsChecksWritesAndPrintsWhatItWrote) {
     const QStringList link = startSimulator();
-    const CliRun result = run(QStringList{"write"} + withDescription(link) + QStringList{"HR_SETP=250", "HR_MODE=Slow"});
+    const CliRun result =
+        run(QStringList{"write"} + withDescription(link) + QStringList{"HR_SETP=250", "HR_MODE=Slow"});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, "HR_SETP\t250\t250\nHR_MODE\t0\tSlow\n");
     EXPECT_EQ(sim_->reportLines(), QStringList({"write 16=250", "write 19=0"}));
@@ -144,8 +164,7 @@ TEST_F(CliInstrumentCommands, WriteRefusesWhatThePageWouldRefuseAndWritesNothing
         QStringList arguments;
         QString message;
     };
-    const QString outOfRange =
-        text(70).replace("[PARAM]", "SETP (HR_SETP)").replace("[VALUE]", "5");
+    const QString outOfRange = text(70).replace("[PARAM]", "SETP (HR_SETP)").replace("[VALUE]", "5");
     const Refusal refusals[] = {
         {{"HR_SETP=5"}, outOfRange},
         {{"HR_SETP=100", "HR_OFFS=abc"}, text(71).replace("[PARAM]", "OFFS (HR_OFFS)")},
@@ -161,7 +180,8 @@ TEST_F(CliInstrumentCommands, WriteRefusesWhatThePageWouldRefuseAndWritesNothing
     }
     EXPECT_EQ(sim_->reportLines(), QStringList());
 
-    const CliRun confirmed = run(QStringList{"write", "--yes"} + withDescription(link) + QStringList{"HR_CONF=1"});
+    const CliRun confirmed =
+        run(QStringList{"write", "--yes"} + withDescription(link) + QStringList{"HR_CONF=1"});
     ASSERT_EQ(confirmed.exitCode, 0) << confirmed.err.toStdString();
     EXPECT_EQ(sim_->reportLines(), QStringList({"write 21=1"}));
 }

@@ -30,11 +30,13 @@ TEST_F(ControllerLog, ReadOverTcpLogsEachExchangeAndHidesTheAccessPassword) {
     useTcp(QStringLiteral("127.0.0.1"), server.port());
 
     ASSERT_EQ(ReadRegisters(IdentificationsOf({"HR_SETP", "HR_PASS", "VR_TOTAL"})), ReadDone);
-    const QStringList expected = {
-        "<separator>", text(92), text(95), text(96), text(97), text(98),
-        text(106) + "SETP", readLine("120", true),
-        text(106) + "PASS", readLine("****", true),
-        text(100), text(99), text(101)};
+    const QStringList expected = {"<separator>",      text(92),
+                                  text(95),           text(96),
+                                  text(97),           text(98),
+                                  text(106) + "SETP", readLine("120", true),
+                                  text(106) + "PASS", readLine("****", true),
+                                  text(100),          text(99),
+                                  text(101)};
     EXPECT_EQ(logMessages(), expected);
 }
 
@@ -44,8 +46,9 @@ TEST_F(ControllerLog, AFailedTcpReadLogsTheFailureAndTheClosing) {
     useTcp(QStringLiteral("127.0.0.1"), server.port());
 
     ASSERT_EQ(ReadRegisters(IdentificationsOf({"HR_SETP", "HR_OFFS"})), ReadExchangeFailed);
-    const QStringList expected = {"<separator>", text(92),  text(95), text(96), text(97), text(98),
-                                  text(106) + "SETP", readLine("0", false), text(100)};
+    const QStringList expected = {"<separator>", text(92), text(95),           text(96),
+                                  text(97),      text(98), text(106) + "SETP", readLine("0", false),
+                                  text(100)};
     EXPECT_EQ(logMessages(), expected);
 }
 
@@ -54,31 +57,57 @@ TEST_F(ControllerLog, WriteOverTcpHidesBothPasswordRegisters) {
     useTcp(QStringLiteral("127.0.0.1"), server.port());
     SetDevicePassword("2468");
 
-    ASSERT_EQ(WriteRegisters(IdentificationsOf({"HR_SETP", "HR_PASS", "HR_PASC"}), {70000, 1111, 1357}), WriteDone);
-    const QStringList expected = {
-        "<separator>", text(102), text(95), text(96), text(97), text(98),
-        writeLines("SETP", "70000"), sentLine("4464", true),
-        writeLines("PASS", "****"), sentLine("****", true),
-        writeLines("PASC", "****"), sentLine("****", true),
-        text(100), text(99), text(105)};
+    ASSERT_EQ(WriteRegisters(IdentificationsOf({"HR_SETP", "HR_PASS", "HR_PASC"}), {70000, 1111, 1357}),
+              WriteDone);
+    const QStringList expected = {"<separator>",
+                                  text(102),
+                                  text(95),
+                                  text(96),
+                                  text(97),
+                                  text(98),
+                                  writeLines("SETP", "70000"),
+                                  sentLine("4464", true),
+                                  writeLines("PASS", "****"),
+                                  sentLine("****", true),
+                                  writeLines("PASC", "****"),
+                                  sentLine("****", true),
+                                  text(100),
+                                  text(99),
+                                  text(105)};
     EXPECT_EQ(logMessages(), expected);
 }
 
 TEST_F(ControllerLog, SerialOperationsCloseBeforeTheyReportDone) {
-    SimulatorProcess sim(simulatorDescriptionArguments() << "--pty" << "--exception-at" << "17");
+    SimulatorProcess sim(simulatorDescriptionArguments() << "--pty"
+                                                         << "--exception-at"
+                                                         << "17");
     ASSERT_FALSE(sim.endpoint().isEmpty()) << sim.errors().toStdString();
     useSerial(sim.endpoint());
 
     ASSERT_EQ(ReadRegisters(IdentificationsOf({"HR_SETP"})), ReadDone);
     ASSERT_EQ(WriteRegisters(IdentificationsOf({"HR_SETP", "HR_OFFS"}), {33, 44}), WriteExchangeFailed);
-    const QStringList expected = {
-        "<separator>", text(92), text(95), text(96), text(97), text(98),
-        text(106) + "SETP", readLine("120", true),
-        text(99), text(100), text(101),
-        "<separator>", text(102), text(95), text(96), text(97), text(98),
-        writeLines("SETP", "33"), sentLine("33", true),
-        writeLines("OFFS", "44"), sentLine("44", false),
-        text(99)};
+    const QStringList expected = {"<separator>",
+                                  text(92),
+                                  text(95),
+                                  text(96),
+                                  text(97),
+                                  text(98),
+                                  text(106) + "SETP",
+                                  readLine("120", true),
+                                  text(99),
+                                  text(100),
+                                  text(101),
+                                  "<separator>",
+                                  text(102),
+                                  text(95),
+                                  text(96),
+                                  text(97),
+                                  text(98),
+                                  writeLines("SETP", "33"),
+                                  sentLine("33", true),
+                                  writeLines("OFFS", "44"),
+                                  sentLine("44", false),
+                                  text(99)};
     EXPECT_EQ(logMessages(), expected);
 }
 

@@ -34,10 +34,12 @@ protected:
         QStringList arguments = simulatorDescriptionArguments() + extraArguments;
         switch (GetParam()) {
         case Transport::ModbusTcp:
-            arguments << "--tcp" << "127.0.0.1:0";
+            arguments << "--tcp"
+                      << "127.0.0.1:0";
             break;
         case Transport::RtuOverTcp:
-            arguments << "--rtu-over-tcp" << "127.0.0.1:0";
+            arguments << "--rtu-over-tcp"
+                      << "127.0.0.1:0";
             break;
         case Transport::Pty:
             arguments << "--pty";
@@ -56,7 +58,8 @@ protected:
 
 TEST_P(ControllerOverSimulator, ReadsEveryPhysicalRegisterOfTheListAsSigned16BitValues) {
     startSimulator();
-    const int result = ReadRegisters(IdentificationsOf({"HR_SETP", "HR_OFFS", "HR_ID", "VR_TOTAL", "HR_NONE"}));
+    const int result =
+        ReadRegisters(IdentificationsOf({"HR_SETP", "HR_OFFS", "HR_ID", "VR_TOTAL", "HR_NONE"}));
 
     ASSERT_EQ(result, ReadDone);
     EXPECT_EQ(GetReadValue("HR_SETP"), 120);
@@ -90,7 +93,8 @@ TEST_P(ControllerOverSimulator, AFailureInTheMiddleOfAListStoresNothing) {
     EXPECT_TRUE(ReadValues().empty());
     EXPECT_TRUE(CurrentValues().empty());
 
-    EXPECT_EQ(WriteRegisters(IdentificationsOf({"HR_SETP", "HR_OFFS", "HR_SPAN"}), {200, 1, 2}), WriteExchangeFailed);
+    EXPECT_EQ(WriteRegisters(IdentificationsOf({"HR_SETP", "HR_OFFS", "HR_SPAN"}), {200, 1, 2}),
+              WriteExchangeFailed);
     EXPECT_TRUE(ReadValues().empty());
     EXPECT_TRUE(CurrentValues().empty());
     // The register before the failing one was written on the instrument; the

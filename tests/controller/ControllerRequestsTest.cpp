@@ -34,13 +34,13 @@ TEST_F(ControllerRequests, UsesTheFunctionCodesOfTheFirstModbusProtocolElse3And6
 
     Device otherCodes = device_;
     otherCodes.Communication.SupportedProtocols = {std::make_shared<ProtocolParameters>(),
-                                                   std::make_shared<ModbusRTUParameters>(4, 16, false, false),
+                                                   std::make_shared<ModbusRTUParameters>(2, 16, false, false),
                                                    std::make_shared<ModbusRTUParameters>(3, 6, false, false)};
     useDescription(otherCodes);
     ASSERT_EQ(ReadRegisters(IdentificationsOf({"HR_SETP"})), ReadDone);
     ASSERT_EQ(WriteRegisters(IdentificationsOf({"HR_SETP"}), {78}), WriteDone);
 
-    const std::vector<RecordedRequest> expected = {{3, 16, 1}, {6, 16, 77}, {4, 16, 1}, {16, 16, 78}};
+    const std::vector<RecordedRequest> expected = {{3, 16, 1}, {6, 16, 77}, {2, 16, 1}, {16, 16, 78}};
     EXPECT_EQ(server_.requests(), expected);
 }
 
@@ -48,9 +48,11 @@ TEST_F(ControllerRequests, OneConnectionPerOperationAndOneRequestPerRegister) {
     server_.setValue(16, 42);
     server_.setValue(17, -3);
     ASSERT_EQ(ReadRegisters(IdentificationsOf({"HR_SETP", "HR_OFFS", "HR_SETP"})), ReadDone);
-    ASSERT_EQ(WriteRegisters(IdentificationsOf({"HR_SETP", "VR_TOTAL", "HR_OFFS"}), {5, 123456789012, 6}), WriteDone);
+    ASSERT_EQ(WriteRegisters(IdentificationsOf({"HR_SETP", "VR_TOTAL", "HR_OFFS"}), {5, 123456789012, 6}),
+              WriteDone);
 
-    const std::vector<RecordedRequest> expected = {{3, 16, 1}, {3, 17, 1}, {3, 16, 1}, {6, 16, 5}, {6, 17, 6}};
+    const std::vector<RecordedRequest> expected = {
+        {3, 16, 1}, {3, 17, 1}, {3, 16, 1}, {6, 16, 5}, {6, 17, 6}};
     EXPECT_EQ(server_.requests(), expected);
     EXPECT_EQ(server_.connections(), 2);
     // A register that is not sent keeps its whole value in the tables.
@@ -114,7 +116,7 @@ TEST_F(ControllerRequests, AnEmptyListSucceedsWithoutOpeningTheLink) {
     EXPECT_EQ(ReadRegisters({}), ReadDone);
     EXPECT_EQ(WriteRegisters({}, {}), WriteDone);
     EXPECT_EQ(server_.connections(), 0);
-    const QStringList expected = {"<separator>", text(92), text(93), text(94),
+    const QStringList expected = {"<separator>", text(92),  text(93),  text(94),
                                   "<separator>", text(102), text(103), text(104)};
     EXPECT_EQ(logMessages(), expected);
 }
@@ -139,6 +141,8 @@ struct UnusableLink {
     int writeResult;
 };
 
+void PrintTo(const UnusableLink& link, std::ostream* out) { *out << link.name; }
+
 class ControllerUnusableLink : public ControllerTest, public testing::WithParamInterface<UnusableLink> {};
 
 TEST_P(ControllerUnusableLink, ReportsTheFailureToOpenByResultCode) {
@@ -157,10 +161,10 @@ TEST_P(ControllerUnusableLink, ReportsTheFailureToOpenByResultCode) {
     EXPECT_EQ(logMessages().size(), 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ControllerUnusableLink,
-                         testing::Values(UnusableLink{"SerialPortMissing", 0, ReadPortNotOpened, WritePortNotOpened},
-                                         UnusableLink{"TcpConnectionRefused", 1, ReadExchangeFailed,
-                                                      WriteExchangeFailed}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Links, ControllerUnusableLink,
+    testing::Values(UnusableLink{"SerialPortMissing", 0, ReadPortNotOpened, WritePortNotOpened},
+                    UnusableLink{"TcpConnectionRefused", 1, ReadExchangeFailed, WriteExchangeFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

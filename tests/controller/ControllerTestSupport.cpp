@@ -13,7 +13,8 @@
 
 Device controllerDevice() {
     QString failure;
-    Device device = readDeviceDescription(controllerFixture(QStringLiteral("controller_instrument.kdd")), &failure);
+    Device device =
+        readDeviceDescription(controllerFixture(QStringLiteral("controller_instrument.kdd")), &failure);
     if (!failure.isEmpty())
         ADD_FAILURE() << "fixture unreadable: " << failure.toStdString();
     device.ExtensionAddress = TestExtensionAddress;
@@ -21,9 +22,12 @@ Device controllerDevice() {
 }
 
 QStringList simulatorDescriptionArguments() {
-    return {QStringLiteral("--description"), controllerFixture(QStringLiteral("controller_instrument.kdd")),
-            QStringLiteral("--extension-address"), QString::number(TestExtensionAddress),
-            QStringLiteral("--values"), controllerFixture(QStringLiteral("controller_values.cfg"))};
+    return {QStringLiteral("--description"),
+            controllerFixture(QStringLiteral("controller_instrument.kdd")),
+            QStringLiteral("--extension-address"),
+            QString::number(TestExtensionAddress),
+            QStringLiteral("--values"),
+            controllerFixture(QStringLiteral("controller_values.cfg"))};
 }
 
 void useTcp(const QString& host, int port, int tcpProtocol) {
@@ -52,7 +56,9 @@ void useConnectionType(int connectionType) {
     SetCommunicationSettings(settings);
 }
 
-QString text(int identifier) { return GetText(identifier); }
+QString text(int identifier) {
+    return GetText(identifier);
+}
 
 void ControllerTest::SetUp() {
     ResetSettingsForTesting();

@@ -1,8 +1,8 @@
 // The access-password check before writes: no password for the marked
 // descriptions, the access code compared as signed decimal text, three read
 // attempts (one for the batch page), and the prompt after a mismatch.
-#include "ControllerTestSupport.h"
 #include "DevicePassword.h"
+#include "ControllerTestSupport.h"
 #include "RecordingModbusServer.h"
 #include "Settings.h"
 #include "UiHooks.h"

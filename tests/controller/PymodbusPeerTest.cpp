@@ -31,6 +31,8 @@ struct PeerCase {
     int writeFunction;
 };
 
+void PrintTo(const PeerCase& peerCase, std::ostream* out) { *out << peerCase.name; }
+
 class PymodbusPeer : public ControllerTest, public testing::WithParamInterface<PeerCase> {
 protected:
     void SetUp() override {

@@ -1,8 +1,8 @@
 // The recognition walk against the simulated instrument (model 150,
 // firmware 125, hardware 17, answered crosswise as the instruments do), with
 // candidate descriptions made from its description.
-#include "ControllerTestSupport.h"
 #include "Recognition.h"
+#include "ControllerTestSupport.h"
 #include "RecordingModbusServer.h"
 #include "RegisterValues.h"
 #include "Settings.h"
@@ -21,13 +21,16 @@ protected:
     void SetUp() override {
         ControllerTest::SetUp();
         SetCurrentDevice(Device{});
-        hooks_.status = [this](StringsList::String text, int position) { statuses_.emplace_back(text, position); };
+        hooks_.status = [this](StringsList::String text, int position) {
+            statuses_.emplace_back(text, position);
+        };
         hooks_.refreshSerialPort = [this] { ++refreshes_; };
         hooks_.showFoundDevice = [this] { ++panelsShown_; };
     }
 
     void startSimulator() {
-        sim_ = std::make_unique<SimulatorProcess>(simulatorDescriptionArguments() << "--tcp" << "127.0.0.1:0");
+        sim_ = std::make_unique<SimulatorProcess>(simulatorDescriptionArguments() << "--tcp"
+                                                                                  << "127.0.0.1:0");
         ASSERT_FALSE(sim_->endpoint().isEmpty()) << sim_->errors().toStdString();
         useTcp(sim_->host(), sim_->port());
     }
@@ -59,7 +62,8 @@ TEST_F(Recognition, TheFirstCandidateWithTheIdentifierAndCrosswiseVersionsIsTheM
     Device* match = candidate(150, 120, 10); // 125 and 17 read round down to 120 and 10
     Device* alsoMatching = candidate(150, 129, 19);
 
-    const RecognitionResult result = RecogniseDevice({otherModel, olderFirmware, match, alsoMatching}, hooks_);
+    const RecognitionResult result =
+        RecogniseDevice({otherModel, olderFirmware, match, alsoMatching}, hooks_);
 
     EXPECT_EQ(result.outcome, RecognitionOutcome::Recognised);
     EXPECT_EQ(result.match, match);
@@ -72,8 +76,8 @@ TEST_F(Recognition, TheFirstCandidateWithTheIdentifierAndCrosswiseVersionsIsTheM
     EXPECT_TRUE(ReadValues().empty());
     EXPECT_TRUE(CurrentValues().empty());
 
-    const std::vector<StatusLine> expected = {{79, 0}, {79, 1}, {79, 2}, {79, 3}, {80, 5},
-                                              {80, 6}, {80, 7}, {81, RecognitionProgressMaximum}};
+    const std::vector<StatusLine> expected = {{79, 0}, {79, 1}, {79, 2}, {79, 3},
+                                              {80, 5}, {80, 6}, {80, 7}, {81, RecognitionProgressMaximum}};
     EXPECT_EQ(statuses_, expected);
     EXPECT_EQ(refreshes_, 3);
     EXPECT_EQ(panelsShown_, 1);
@@ -96,7 +100,8 @@ TEST_F(Recognition, AnIdentifierWithoutMatchingVersionsReportsTheVersions) {
 TEST_F(Recognition, NoCandidateWithTheIdentifierReportsNotFound) {
     startSimulator();
     DeviceRecognised = true;
-    const RecognitionResult result = RecogniseDevice({candidate(20, 125, 17), candidate(151, 125, 17)}, hooks_);
+    const RecognitionResult result =
+        RecogniseDevice({candidate(20, 125, 17), candidate(151, 125, 17)}, hooks_);
 
     EXPECT_EQ(result.outcome, RecognitionOutcome::NotFound);
     EXPECT_EQ(statuses_.back(), StatusLine(84, RecognitionProgressMaximum));
@@ -137,7 +142,8 @@ TEST_F(Recognition, LeavingThePageStopsTheWalkWithoutAStatus) {
     hooks_.stillOnPage = [&tried] { return tried < 1; };
     hooks_.refreshSerialPort = [&tried] { ++tried; };
 
-    const RecognitionResult result = RecogniseDevice({candidate(150, 110, 17), candidate(150, 120, 10)}, hooks_);
+    const RecognitionResult result =
+        RecogniseDevice({candidate(150, 110, 17), candidate(150, 120, 10)}, hooks_);
 
     EXPECT_EQ(result.outcome, RecognitionOutcome::PageLeft);
     EXPECT_EQ(tried, 1);
@@ -170,7 +176,7 @@ TEST(RecognitionVersions, AreComparedCrosswiseInTens) {
         qint64 firmwareRegister;
         bool matches;
     };
-    const Case cases[] = {{120, 10, true}, {129, 19, true}, {125, 17, true}, {119, 10, false},
+    const Case cases[] = {{120, 10, true},  {129, 19, true},  {125, 17, true},  {119, 10, false},
                           {130, 10, false}, {120, 20, false}, {10, 120, false}, {120, 9, false}};
     for (const Case& c : cases)
         EXPECT_EQ(VersionsMatch(device, c.hardwareRegister, c.firmwareRegister), c.matches)

@@ -12,7 +12,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-int word(const Bytes& bytes, std::size_t at) { return bytes[at] << 8 | bytes[at + 1]; }
+int word(const Bytes& bytes, std::size_t at) {
+    return bytes[at] << 8 | bytes[at + 1];
+}
 
 void appendWord(Bytes& bytes, int value) {
     bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
@@ -133,7 +135,7 @@ void RecordingModbusServer::serveConnection(int connection) {
             requests_.push_back(request);
             if (refused_.contains(function)) {
                 pdu = {static_cast<std::uint8_t>(function | 0x80), 0x04};
-            } else if (function == 3 || function == 4 || function == 70) {
+            } else if (function == 1 || function == 2 || function == 3 || function == 4 || function == 70) {
                 const int count = body.size() >= 6 ? word(body, 4) : 1;
                 pdu = {static_cast<std::uint8_t>(function), static_cast<std::uint8_t>(2 * count)};
                 for (int i = 0; i < count; ++i) {

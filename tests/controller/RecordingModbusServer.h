@@ -1,7 +1,7 @@
 // A Modbus TCP server on the loopback interface that writes down every
 // request it gets and every connection made to it, so that tests can see
 // which function codes, addresses and values went over the wire. It answers
-// reads (3, 4, 70) with the value set for the address (0 otherwise), echoes
+// reads (1, 2, 3, 4, 70) with the value set for the address (0 otherwise), echoes
 // writes (6, 16, 71), and answers exception 04 to the function codes it is
 // told to refuse. Runs on its own thread.
 #pragma once

@@ -2,7 +2,9 @@
 
 using namespace std::chrono_literals;
 
-QString simulatorProgram() { return QStringLiteral(VANTREL_OUTPUT_DIR "/instrument-sim"); }
+QString simulatorProgram() {
+    return QStringLiteral(VANTREL_OUTPUT_DIR "/instrument-sim");
+}
 
 QString controllerFixture(const QString& name) {
     return QStringLiteral(VANTREL_FIXTURES_DIR "/controller/") + name;
@@ -26,8 +28,8 @@ SimulatorProcess::~SimulatorProcess() {
 QString SimulatorProcess::nextLine(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!process_.canReadLine()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left <= 0ms || process_.state() == QProcess::NotRunning ||
             !process_.waitForReadyRead(static_cast<int>(left.count())))
             break;
@@ -45,4 +47,6 @@ QStringList SimulatorProcess::reportLines(std::chrono::milliseconds wait) {
     return lines;
 }
 
-QString SimulatorProcess::errors() { return QString::fromUtf8(process_.readAllStandardError()); }
+QString SimulatorProcess::errors() {
+    return QString::fromUtf8(process_.readAllStandardError());
+}
