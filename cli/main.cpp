@@ -20,7 +20,8 @@ const SubCommand subCommands[] = {
     {"catalogue", runCatalogue, "catalogue [--data-dir DIR]      list the descriptions the program offers"},
     {"show", runShow, "show FILE.kdd                   print a device description as JSON"},
     {"show-interface", runShowInterface, "show-interface FILE.kid         print an interface description as JSON"},
-    {"read", runRead, "read [--device FILE.kdd] [ID ...] read registers of the instrument"},
+    {"read", runRead, "read [--device FILE.kdd] [ID ...]\n"
+                      "                                  read registers of the instrument"},
     {"write", runWrite, "write [--device FILE.kdd] ID=TEXT ...\n"
                         "                                  write registers of the instrument"},
     {"eval", runEval, "eval [--device FILE.kdd] [--set ID=VALUE]... [--value N] EXPR\n"

@@ -101,6 +101,17 @@ ParametersCommunication takeSettings() {
     return settings;
 }
 
+// Ends an operation after a failed exchange: the serial port is closed
+// whatever the closing gives; the socket's closing is logged when it worked.
+void closeAfterFailure(ControllerLink& link) {
+    if (link.isSerial()) {
+        logText(TextClosing);
+        link.close();
+    } else if (link.close()) {
+        logText(TextClosed);
+    }
+}
+
 // The password change of the personalisation register, on the open link:
 // the current password at the access-password register, then the new one at
 // the private address. The device password follows the new value.
@@ -167,12 +178,7 @@ int ReadRegisters(const RegisterIdentificationList& registers) {
         LogLine(GetText(TextValueRead) + shown + QStringLiteral(". ") + GetText(TextReadResult) +
                 resultText(succeeded));
         if (!succeeded) {
-            if (link.isSerial()) {
-                logText(TextClosing);
-                link.close();
-            } else if (link.close()) {
-                logText(TextClosed);
-            }
+            closeAfterFailure(link);
             return ReadExchangeFailed;
         }
         values.emplace_back(uniqueIdentifier, value);
@@ -212,14 +218,8 @@ int WriteRegisters(const RegisterIdentificationList& registers, const QList<qint
         return link.isSerial() ? WritePortNotOpened : WriteExchangeFailed;
     logText(TextOpened);
 
-    // Ends the operation after a failed exchange.
     const auto fail = [&link] {
-        if (link.isSerial()) {
-            logText(TextClosing);
-            link.close();
-        } else if (link.close()) {
-            logText(TextClosed);
-        }
+        closeAfterFailure(link);
         return WriteExchangeFailed;
     };
 

@@ -141,7 +141,9 @@ struct UnusableLink {
     int writeResult;
 };
 
-void PrintTo(const UnusableLink& link, std::ostream* out) { *out << link.name; }
+void PrintTo(const UnusableLink& link, std::ostream* out) {
+    *out << link.name;
+}
 
 class ControllerUnusableLink : public ControllerTest, public testing::WithParamInterface<UnusableLink> {};
 

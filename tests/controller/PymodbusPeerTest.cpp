@@ -31,7 +31,9 @@ struct PeerCase {
     int writeFunction;
 };
 
-void PrintTo(const PeerCase& peerCase, std::ostream* out) { *out << peerCase.name; }
+void PrintTo(const PeerCase& peerCase, std::ostream* out) {
+    *out << peerCase.name;
+}
 
 class PymodbusPeer : public ControllerTest, public testing::WithParamInterface<PeerCase> {
 protected:
