@@ -182,14 +182,19 @@ TEST_F(SerialDriverTest, SerialNumberIsWrittenInTwoFramesWithoutWaiting) {
     instrument.start(nullptr);
     ASSERT_TRUE(driver.Open());
     EXPECT_TRUE(WriteSerialNumber(driver, 0x01, 0x12345678));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // The two frames may reach the instrument in one piece: only their order counts.
-    Bytes received;
-    for (const Bytes& request : instrument.requests())
-        received.insert(received.end(), request.begin(), request.end());
     Bytes expected = WriteSerialNumberHigh(0x01, 0x12345678);
     const Bytes low = WriteSerialNumberLow(0x01, 0x12345678);
     expected.insert(expected.end(), low.begin(), low.end());
+    // The two frames may reach the instrument in one piece: only their order
+    // counts. Wait until both arrived (a loaded machine may be slow).
+    Bytes received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        received.clear();
+        for (const Bytes& request : instrument.requests())
+            received.insert(received.end(), request.begin(), request.end());
+    } while (received.size() < expected.size() && std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(received, expected);
 }
 
