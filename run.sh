@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
+# Lets ccache reuse objects between clones of the project.
+export CCACHE_BASEDIR="$PWD"
 build_dir=${VANTREL_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja >/dev/null
 cmake --build "$build_dir"

@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
+# Lets ccache reuse objects between clones of the project.
+export CCACHE_BASEDIR="$PWD"
 
 build_dir=${VANTREL_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DVANTREL_WARNINGS_AS_ERRORS=${VANTREL_WARNINGS_AS_ERRORS:-ON} >/dev/null
@@ -14,8 +16,11 @@ cmake --build "$build_dir"
 fuzz_status=0
 if [ "${VANTREL_SKIP_FUZZ:-0}" != 1 ]; then
   fuzz_dir=${VANTREL_FUZZ_BUILD_DIR:-build-fuzz}
+  # Light optimisation and line tables only: the fuzzers run for seconds, so
+  # a quick build matters more than their speed.
   CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -G Ninja -DVANTREL_WITH_FUZZERS=ON \
-    -DVANTREL_WITH_TESTS=OFF -DVANTREL_WITH_BENCH=OFF >/dev/null
+    -DVANTREL_WITH_TESTS=OFF -DVANTREL_WITH_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" >/dev/null
   cmake --build "$fuzz_dir" --target $(sed -n 's/^vantrel_add_fuzzer(\([A-Za-z]*\).*/\1/p' fuzz/CMakeLists.txt)
   echo "== Fuzzing each parser for a short while =="
   ctest --test-dir "$fuzz_dir" -L fuzz -j2 --output-on-failure || fuzz_status=$?
