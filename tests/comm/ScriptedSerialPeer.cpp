@@ -4,19 +4,9 @@
 #include <climits>
 
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
-ScriptedSerialPeer::ScriptedSerialPeer() {
-    char name[PATH_MAX] = {};
-    if (openpty(&peer_, &terminal_, name, nullptr, nullptr) != 0) {
-        peer_ = terminal_ = -1;
-        return;
-    }
-    path_ = name;
-    // The terminal side stays open here so that the pair survives the link's
-    // close and reopen.
-}
+ScriptedSerialPeer::ScriptedSerialPeer() = default;
 
 ScriptedSerialPeer::~ScriptedSerialPeer() {
     {
@@ -25,10 +15,6 @@ ScriptedSerialPeer::~ScriptedSerialPeer() {
     }
     if (thread_.joinable())
         thread_.join();
-    if (peer_ >= 0)
-        ::close(peer_);
-    if (terminal_ >= 0)
-        ::close(terminal_);
 }
 
 void ScriptedSerialPeer::start(std::vector<Reply> script) {
@@ -61,7 +47,7 @@ void ScriptedSerialPeer::run(std::vector<Reply> script) {
             if (i > 0)
                 std::this_thread::sleep_for(reply.pause);
             const Bytes& piece = reply.pieces[i];
-            if (::write(peer_, piece.data(), piece.size()) < 0)
+            if (::write(pty_.peerHandle(), piece.data(), piece.size()) < 0)
                 return;
         }
     }
@@ -73,14 +59,14 @@ Bytes ScriptedSerialPeer::takeRequest() {
     Bytes request;
     int wait = 50;
     for (;;) {
-        pollfd entry{peer_, POLLIN, 0};
+        pollfd entry{pty_.peerHandle(), POLLIN, 0};
         const int ready = ::poll(&entry, 1, wait);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0 || !(entry.revents & POLLIN))
             return request;
         std::uint8_t chunk[256];
-        const ssize_t count = ::read(peer_, chunk, sizeof chunk);
+        const ssize_t count = ::read(pty_.peerHandle(), chunk, sizeof chunk);
         if (count <= 0)
             return request;
         request.insert(request.end(), chunk, chunk + count);

@@ -3,6 +3,8 @@
 // from a script, as a real slave (or a misbehaving adapter) would.
 #pragma once
 
+#include "PseudoTerminal.h"
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -26,10 +28,10 @@ public:
     ScriptedSerialPeer(const ScriptedSerialPeer&) = delete;
     ScriptedSerialPeer& operator=(const ScriptedSerialPeer&) = delete;
 
-    bool valid() const { return peer_ >= 0; }
-    const std::string& path() const { return path_; }
+    bool valid() const { return pty_.valid(); }
+    const std::string& path() const { return pty_.path(); }
     // The instrument's side; terminal attributes read here are the port's.
-    int peerHandle() const { return peer_; }
+    int peerHandle() const { return pty_.peerHandle(); }
 
     // Answers each incoming request with the next reply; requests beyond the
     // script are taken and not answered. Runs until the peer is destroyed.
@@ -41,9 +43,7 @@ private:
     void run(std::vector<Reply> script);
     Bytes takeRequest();
 
-    int peer_ = -1;
-    int terminal_ = -1;
-    std::string path_;
+    PseudoTerminal pty_;
     std::thread thread_;
     bool stopping_ = false;
     mutable std::mutex mutex_;

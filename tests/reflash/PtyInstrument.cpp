@@ -5,7 +5,6 @@
 #include <climits>
 
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 namespace {
@@ -15,14 +14,7 @@ constexpr int RequestGapMs = 15;
 
 } // namespace
 
-PtyInstrument::PtyInstrument() {
-    char name[PATH_MAX] = {};
-    if (openpty(&peer_, &terminal_, name, nullptr, nullptr) != 0) {
-        peer_ = terminal_ = -1;
-        return;
-    }
-    path_ = name;
-}
+PtyInstrument::PtyInstrument() = default;
 
 PtyInstrument::~PtyInstrument() {
     {
@@ -31,10 +23,6 @@ PtyInstrument::~PtyInstrument() {
     }
     if (thread_.joinable())
         thread_.join();
-    if (peer_ >= 0)
-        ::close(peer_);
-    if (terminal_ >= 0)
-        ::close(terminal_);
 }
 
 void PtyInstrument::start(Handler handler) {
@@ -42,17 +30,7 @@ void PtyInstrument::start(Handler handler) {
     thread_ = std::thread([this] { run(); });
 }
 
-void PtyInstrument::send(const Bytes& bytes) const {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t result = ::write(peer_, bytes.data() + sent, bytes.size() - sent);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            return;
-        sent += static_cast<std::size_t>(result);
-    }
-}
+void PtyInstrument::send(const Bytes& bytes) const { pty_.send(bytes); }
 
 std::vector<Bytes> PtyInstrument::requests() const {
     std::lock_guard lock(mutex_);
@@ -67,11 +45,11 @@ void PtyInstrument::run() {
             if (stopping_)
                 return;
         }
-        pollfd entry{peer_, POLLIN, 0};
+        pollfd entry{pty_.peerHandle(), POLLIN, 0};
         const int ready = ::poll(&entry, 1, request.empty() ? 50 : RequestGapMs);
         if (ready > 0 && (entry.revents & POLLIN)) {
             std::uint8_t chunk[512];
-            const ssize_t count = ::read(peer_, chunk, sizeof chunk);
+            const ssize_t count = ::read(pty_.peerHandle(), chunk, sizeof chunk);
             if (count > 0)
                 request.insert(request.end(), chunk, chunk + count);
             continue;

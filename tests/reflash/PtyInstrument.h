@@ -4,6 +4,8 @@
 // returns, as a device in application mode or in its bootloader would.
 #pragma once
 
+#include "PseudoTerminal.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -23,8 +25,8 @@ public:
     PtyInstrument(const PtyInstrument&) = delete;
     PtyInstrument& operator=(const PtyInstrument&) = delete;
 
-    bool valid() const { return peer_ >= 0; }
-    const std::string& path() const { return path_; }
+    bool valid() const { return pty_.valid(); }
+    const std::string& path() const { return pty_.path(); }
 
     // Starts answering; runs until the instrument is destroyed.
     void start(Handler handler);
@@ -36,9 +38,7 @@ public:
 private:
     void run();
 
-    int peer_ = -1;
-    int terminal_ = -1;
-    std::string path_;
+    PseudoTerminal pty_;
     Handler handler_;
     std::thread thread_;
     bool stopping_ = false;

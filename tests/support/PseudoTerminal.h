@@ -18,6 +18,9 @@ public:
     bool valid() const { return peer_ >= 0; }
     // The path the port under test opens (/dev/pts/N).
     const std::string& path() const { return path_; }
+    // The instrument's side, for peers that poll and read it themselves;
+    // terminal attributes read here are the port's.
+    int peerHandle() const { return peer_; }
 
     // Sends bytes from the instrument's side.
     void send(const std::vector<std::uint8_t>& bytes) const;
