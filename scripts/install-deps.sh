@@ -10,6 +10,7 @@ packages=(
   libpugixml-dev libsimpleini-dev
   libserialport-dev libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libmodbus-dev
   clang libclang-rt-14-dev
   mbpoll
   python3-pymodbus python3-serial-asyncio

@@ -11,6 +11,10 @@
 
 #include <algorithm>
 
+QString controllerFixture(const QString& name) {
+    return QStringLiteral(VANTREL_FIXTURES_DIR "/controller/") + name;
+}
+
 Device controllerDevice() {
     QString failure;
     Device device =

@@ -17,6 +17,9 @@ inline constexpr int TestExtensionAddress = 512;
 // Short, so that tests of silence stay quick.
 inline constexpr int TestTimeoutMs = 400;
 
+// A fixture file of these tests.
+QString controllerFixture(const QString& name);
+
 // controller_instrument.kdd, with the private-code address set.
 Device controllerDevice();
 

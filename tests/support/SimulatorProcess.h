@@ -35,6 +35,5 @@ private:
     QString endpoint_;
 };
 
-// The path of the built simulator and of a fixture of these tests.
+// The path of the built simulator.
 QString simulatorProgram();
-QString controllerFixture(const QString& name);

@@ -6,10 +6,6 @@ QString simulatorProgram() {
     return QStringLiteral(VANTREL_OUTPUT_DIR "/instrument-sim");
 }
 
-QString controllerFixture(const QString& name) {
-    return QStringLiteral(VANTREL_FIXTURES_DIR "/controller/") + name;
-}
-
 SimulatorProcess::SimulatorProcess(const QStringList& arguments) {
     process_.setProgram(simulatorProgram());
     process_.setArguments(QStringList(arguments) << QStringLiteral("--exit-with-parent"));

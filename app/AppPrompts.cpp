@@ -1,0 +1,54 @@
+#include "AppPrompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+AppPrompts replaced;
+
+QString chooseFile(QWidget* parent, const QString& defaultSuffix, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.setNameFilters({QStringLiteral("*.%1").arg(defaultSuffix), QStringLiteral("*")});
+    if (mode == QFileDialog::AcceptOpen)
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void SetAppPrompts(AppPrompts prompts) {
+    replaced = std::move(prompts);
+}
+
+void ShowMessageBox(QWidget* parent, const QString& message) {
+    if (replaced.message) {
+        replaced.message(parent, message);
+        return;
+    }
+    QMessageBox::information(parent, QStringLiteral("Vantrel"), message);
+}
+
+PromptAnswer AskWarningOkCancel(QWidget* parent, const QString& message) {
+    if (replaced.warningOkCancel)
+        return replaced.warningOkCancel(parent, message);
+    const auto answer = QMessageBox::warning(parent, QStringLiteral("Vantrel"), message,
+                                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    return answer == QMessageBox::Cancel ? PromptAnswer::Cancel : PromptAnswer::Ok;
+}
+
+QString AskOpenFileName(QWidget* parent, const QString& defaultSuffix) {
+    if (replaced.openFileName)
+        return replaced.openFileName(parent, defaultSuffix);
+    return chooseFile(parent, defaultSuffix, QFileDialog::AcceptOpen);
+}
+
+QString AskSaveFileName(QWidget* parent, const QString& defaultSuffix) {
+    if (replaced.saveFileName)
+        return replaced.saveFileName(parent, defaultSuffix);
+    return chooseFile(parent, defaultSuffix, QFileDialog::AcceptSave);
+}

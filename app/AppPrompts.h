@@ -1,0 +1,33 @@
+// The plain message boxes and file choosers of the window program. Every
+// window goes through these functions, so tests (and the screenshot run)
+// can answer them without a person: a replaced prompt is called in place of
+// the modal box.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+enum class PromptAnswer { Ok, Cancel };
+
+struct AppPrompts {
+    // A plain message box with an OK button.
+    std::function<void(QWidget* parent, const QString& message)> message;
+    // A warning box with OK and Cancel.
+    std::function<PromptAnswer(QWidget* parent, const QString& message)> warningOkCancel;
+    // A standard open-file dialog; an empty result means cancelled.
+    std::function<QString(QWidget* parent, const QString& defaultSuffix)> openFileName;
+    // A standard save-file dialog; an empty result means cancelled.
+    std::function<QString(QWidget* parent, const QString& defaultSuffix)> saveFileName;
+};
+
+// Replaces the prompts whose functions are set; the others keep the real
+// boxes. An empty AppPrompts restores every real box.
+void SetAppPrompts(AppPrompts prompts);
+
+void ShowMessageBox(QWidget* parent, const QString& message);
+PromptAnswer AskWarningOkCancel(QWidget* parent, const QString& message);
+QString AskOpenFileName(QWidget* parent, const QString& defaultSuffix);
+QString AskSaveFileName(QWidget* parent, const QString& defaultSuffix);

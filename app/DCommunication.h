@@ -1,0 +1,90 @@
+// TFormConnectionParameters: the dialog in which the user chooses how the
+// instrument is reached (a serial port and its line settings, or TCP with
+// its protocol, port and host) plus the Modbus address and time-out.
+// Confirming stores the settings in memory; they reach default.ini when the
+// program closes.
+//
+// RefreshSerialPort is also run on an instance that is never shown: it
+// replaces a stored serial port that is no longer present by the first
+// present one.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+
+class TFormConnectionParameters : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormConnectionParameters(QWidget* owner);
+
+    void RefreshSerialPort();
+
+    QGroupBox* GroupConnection = nullptr;
+    QLabel* LabelConnType = nullptr;
+    QComboBox* ComboConnType = nullptr;
+    // GroupSerial and GroupTCP share one place; the stack shows the one in
+    // front.
+    QStackedLayout* ConnectionGroups = nullptr;
+    QGroupBox* GroupSerial = nullptr;
+    QLabel* LabelPort = nullptr;
+    QComboBox* ComboPort = nullptr;
+    QLabel* LabelSecondBits = nullptr;
+    QComboBox* ComboSecondBits = nullptr;
+    QLabel* LabelDataBits = nullptr;
+    QComboBox* ComboDataBits = nullptr;
+    QLabel* LabelParity = nullptr;
+    QComboBox* ComboParity = nullptr;
+    QLabel* LabelStopBits = nullptr;
+    QComboBox* ComboStopBits = nullptr;
+    QGroupBox* GroupTCP = nullptr;
+    QLabel* LabelTCPProtocol = nullptr;
+    QComboBox* ComboTCPProtocol = nullptr;
+    QLabel* LabelTCPPort = nullptr;
+    QLineEdit* EditTCPPort = nullptr;
+    QLabel* LabelTCPAdress = nullptr;
+    QLineEdit* EditTCPAddress = nullptr;
+    QGroupBox* GroupModbus = nullptr;
+    QLabel* LabelTimeout = nullptr;
+    QLineEdit* EditTimeout = nullptr;
+    QLabel* LabelModbusAddress = nullptr;
+    QLineEdit* EditAddress = nullptr;
+    QPushButton* ButtonOk = nullptr;
+    QPushButton* ButtonCancel = nullptr;
+
+    // Fills ComboPort with the present ports (run by the constructor).
+    void FormCreate();
+    // Translates the captions, then loads the stored settings into the
+    // controls; run each time the dialog is shown.
+    void FormShow();
+    void ComboConnTypeChange();
+    void ButtonOkClick();
+    void ButtonCancelClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// RefreshSerialPort on a dialog that is never shown, as the main window and
+// the recognition do before they use the link.
+void RefreshSerialPort();
+
+// The present serial ports whose names fit the settings' port-name field
+// (19 characters), in the system's order. Empty when none is present or the
+// list cannot be read.
+QStringList PresentSerialPortNames();
+
+// For tests only: replaces the system's port list with the given function
+// (port names as the system lists them); an empty function restores the
+// system's list.
+void SetPresentSerialPortsForTesting(std::function<std::vector<std::string>()> listPorts);

@@ -1,0 +1,27 @@
+// Vantrel: configures, monitors and re-flashes Kelda instruments.
+#include "DataPaths.h"
+#include "FMain.h"
+#include "VantrelApplication.h"
+
+#include <QMessageBox>
+
+#include <cstring>
+#include <exception>
+
+int main(int argc, char** argv) {
+    VantrelApplication application(argc, argv);
+    // An installed copy may keep its data folders elsewhere.
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--data-dir"))
+            DataPaths::setDataDirectory(arguments[i + 1].toStdString());
+    }
+    try {
+        TFormMain window;
+        window.show();
+        application.exec();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Vantrel"), QString::fromLocal8Bit(error.what()));
+    }
+    return 0;
+}
