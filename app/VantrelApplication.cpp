@@ -8,6 +8,11 @@
 
 VantrelApplication::VantrelApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Vantrel"));
+    // The windows are laid out for Tahoma; where it is missing, a narrow
+    // face of similar width keeps captions inside their controls.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
+                                QStringLiteral("Arial")});
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 }
 

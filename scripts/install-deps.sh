@@ -15,6 +15,7 @@ packages=(
   mbpoll
   python3-pymodbus python3-serial-asyncio
   libxml2-utils
+  xvfb xauth
 )
 
 missing=()

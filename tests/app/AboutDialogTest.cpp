@@ -36,7 +36,11 @@ protected:
 
 TEST_F(AboutDialogTest, ListsEverySupportedDeviceInTheCurrentLanguage) {
     loadFixtureCatalogue();
-    ASSERT_EQ(listDevices().size(), 3);
+    const CatalogueReport& report = lastCatalogueReport();
+    ASSERT_EQ(listDevices().size(), 3) << report.devices.filesRead.join(' ').toStdString() << " / "
+                                       << report.devices.failures.join(' ').toStdString() << " / "
+                                       << report.interfaces.filesRead.join(' ').toStdString() << " / "
+                                       << report.interfaces.failures.join(' ').toStdString();
     SetLanguage(1);
     TDialogAbout dialog(nullptr);
     dialog.show();

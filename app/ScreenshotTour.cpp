@@ -1,0 +1,91 @@
+// vantrel-screenshots: opens Vantrel's real windows one after another and
+// saves a picture of each, for the README. The communication settings come
+// from the settings folder as usual (the screenshot script points them at a
+// simulated instrument); no box waits for a person.
+//
+//   vantrel-screenshots --output DIR [--data-dir DIR]
+#include "AppPrompts.h"
+#include "DAbout.h"
+#include "DCommunication.h"
+#include "DOptions.h"
+#include "DataPaths.h"
+#include "FMain.h"
+#include "Recognition.h"
+#include "VantrelApplication.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QTextStream>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+// Lets the window system map and paint what was just shown.
+void settle() {
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+bool save(QWidget* widget, const QDir& folder, const QString& name) {
+    settle();
+    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    const bool saved = widget->grab().save(path);
+    QTextStream(stdout) << (saved ? "saved " : "could not save ") << path << Qt::endl;
+    return saved;
+}
+
+template <typename Dialog>
+bool saveDialog(QWidget* owner, const QDir& folder, const QString& name) {
+    Dialog dialog(owner);
+    dialog.show();
+    const bool saved = save(&dialog, folder, name);
+    dialog.reject();
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    VantrelApplication application(argc, argv);
+    QString output;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--output"))
+            output = arguments[i + 1];
+        else if (arguments[i] == QLatin1String("--data-dir"))
+            DataPaths::setDataDirectory(arguments[i + 1].toStdString());
+    }
+    if (output.isEmpty()) {
+        std::fputs("usage: vantrel-screenshots --output DIR [--data-dir DIR]\n", stderr);
+        return 2;
+    }
+    QDir folder(output);
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(output));
+        return 1;
+    }
+
+    // Boxes are printed, not shown: nobody is there to close them.
+    AppPrompts prompts;
+    prompts.message = [](QWidget*, const QString& message) {
+        QTextStream(stderr) << "message: " << message << Qt::endl;
+    };
+    SetAppPrompts(prompts);
+
+    TFormMain window;
+    window.show();
+    bool saved = save(&window, folder, QStringLiteral("start-page"));
+    saved &= saveDialog<TFormConnectionParameters>(&window, folder, QStringLiteral("communication-dialog"));
+
+    window.ShowRecognitionPage();
+    if (!DeviceRecognised)
+        std::fputs("the instrument was not recognised\n", stderr);
+    saved &= save(&window, folder, QStringLiteral("recognition-page"));
+    saved &= saveDialog<TFormOptions>(&window, folder, QStringLiteral("options-dialog"));
+    saved &= saveDialog<TDialogAbout>(&window, folder, QStringLiteral("about-dialog"));
+    return saved && DeviceRecognised ? 0 : 1;
+}
