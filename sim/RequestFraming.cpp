@@ -36,8 +36,20 @@ std::optional<std::size_t> rtuRequestLength(std::span<const std::uint8_t> start)
     case 5:
     case 6:
     case 70:
-    case 71:
         return 8;
+    case 71:
+        // Two layouts share 0x47: a single register (8 bytes), and the
+        // bootloader request of models 99 and 100 with the layout of
+        // function 16 (11 bytes). The shorter one counts when its CRC holds.
+        if (start.size() < 8)
+            return 0;
+        if (crcHolds(start.first(8)))
+            return 8;
+        return start.size() < 11 ? 0 : 11;
+    case 72: // legacy bootloader block: offset (4), length n (2), n data bytes
+        return start.size() < 8 ? 0 : 10 + (std::size_t(start[6]) << 8 | start[7]);
+    case 101: // preparation for the bootloader: 1, 1, two 4-byte values
+        return 14;
     case 17:
         return 4;
     case 15:
@@ -48,6 +60,8 @@ std::optional<std::size_t> rtuRequestLength(std::span<const std::uint8_t> start)
             return 0;
         if (start[2] == 0x0E)
             return 7;
+        if (start[2] == 0x80) // bootloader command: L counts from the sub-command on
+            return start.size() < 4 ? 0 : 6 + std::size_t(start[3]);
         return std::nullopt;
     default:
         return std::nullopt;
@@ -62,12 +76,14 @@ std::optional<ModbusBytes> RtuRequestStream::next() {
     while (!buffer_.empty()) {
         const std::span<const std::uint8_t> held(buffer_);
         const std::optional<std::size_t> length = rtuRequestLength(held);
-        if (length) {
+        if (length && *length <= MaximumRtuFrame) {
             if (*length == 0 || held.size() < *length)
                 return std::nullopt;
             if (crcHolds(held.first(*length)))
                 return take(*length);
-        } else if (held.size() <= MaximumRtuFrame) {
+            if (keepBrokenFrames_ && held.size() <= MaximumRtuFrame)
+                return std::nullopt; // judged whole when the line goes quiet
+        } else if (!length && held.size() <= MaximumRtuFrame) {
             return std::nullopt; // its end is the silence after it
         }
         buffer_.erase(buffer_.begin()); // not the start of a request: skip one byte
@@ -82,8 +98,10 @@ std::optional<ModbusBytes> RtuRequestStream::nextAtSilence() {
         if (buffer_.empty())
             break;
         // Nothing more comes: a request whose length its function code does
-        // not tell ends here.
-        if (!rtuRequestLength(buffer_) && crcHolds(buffer_))
+        // not tell ends here, and so does, when broken frames are kept, a
+        // frame whose length field does not fit what was sent.
+        if ((keepBrokenFrames_ || !rtuRequestLength(buffer_)) && buffer_.size() <= MaximumRtuFrame &&
+            crcHolds(buffer_))
             return take(buffer_.size());
         buffer_.erase(buffer_.begin());
     }

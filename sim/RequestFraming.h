@@ -37,6 +37,13 @@ std::optional<std::size_t> rtuRequestLength(std::span<const std::uint8_t> start)
 // is held stays below a few hundred bytes whatever arrives.
 class RtuRequestStream {
 public:
+    // For a bootloader, which answers a frame whose length field is wrong
+    // rather than ignore it: bytes that fail the CRC at the length their
+    // start announces are held until the line goes quiet, and are then taken
+    // as one request when the CRC of all of them holds (else skipped as
+    // usual). Off by default.
+    void setKeepBrokenFrames(bool keep) { keepBrokenFrames_ = keep; }
+
     void append(std::span<const std::uint8_t> bytes);
     // The next whole request (CRC included), or nothing until more bytes come.
     std::optional<ModbusBytes> next();
@@ -51,6 +58,7 @@ private:
     ModbusBytes take(std::size_t count);
 
     ModbusBytes buffer_;
+    bool keepBrokenFrames_ = false;
 };
 
 // The answer frame (CRC included) to one RTU request; empty when the

@@ -1,5 +1,7 @@
 #include "SimulatedInstrument.h"
 
+#include "SimulatedBootloader.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -49,6 +51,12 @@ std::string formatEvent(const InstrumentEvent& event) {
         return "address " + std::to_string(event.value);
     case InstrumentEvent::AccessCodeChanged:
         return "access-code " + std::to_string(event.value);
+    case InstrumentEvent::ModeChanged:
+        return event.value ? "mode bootloader" : "mode application";
+    case InstrumentEvent::ImageStored:
+        return "image " + std::to_string(event.value);
+    case InstrumentEvent::FirmwareChanged:
+        return "firmware " + std::to_string(event.value);
     }
     return {};
 }
@@ -58,6 +66,14 @@ SimulatedInstrument::SimulatedInstrument(InstrumentProfile profile, std::uint8_t
     // The first register of an address gives the shared value.
     for (const SimulatedRegister& reg : profile_.registers)
         bank_.try_emplace(reg.address, reg.initialValue);
+}
+
+SimulatedInstrument::~SimulatedInstrument() = default;
+SimulatedInstrument::SimulatedInstrument(SimulatedInstrument&&) noexcept = default;
+SimulatedInstrument& SimulatedInstrument::operator=(SimulatedInstrument&&) noexcept = default;
+
+void SimulatedInstrument::attachBootloader(std::unique_ptr<SimulatedBootloader> bootloader) {
+    bootloader_ = std::move(bootloader);
 }
 
 std::optional<std::uint16_t> SimulatedInstrument::readRegister(std::uint16_t address) const {
@@ -105,6 +121,16 @@ bool SimulatedInstrument::touchesFailingAddress(std::uint32_t first, std::uint32
 ModbusPdu SimulatedInstrument::handleRequest(std::span<const std::uint8_t> request) {
     if (request.empty())
         return {};
+    if (bootloader_) {
+        const std::optional<ModbusPdu> answer = bootloader_->handleRequest(request);
+        for (const InstrumentEvent& event : bootloader_->takeEvents()) {
+            if (event.kind == InstrumentEvent::FirmwareChanged)
+                profile_.revision = defaultRevision(static_cast<std::uint16_t>(event.value));
+            events_.push_back(event);
+        }
+        if (answer)
+            return *answer;
+    }
     const std::uint8_t function = request[0];
     switch (function) {
     case ReadHoldingRegisters:
@@ -243,16 +269,20 @@ ModbusPdu SimulatedInstrument::writePrivate(std::span<const std::uint8_t> reques
 }
 
 ModbusPdu SimulatedInstrument::readIdentification(std::span<const std::uint8_t> request) {
+    // Objects: vendor name, product code, revision, and the model number in
+    // decimal as the fourth.
+    return identificationAnswer(request, {profile_.vendorName, profile_.productCode, profile_.revision,
+                                          std::to_string(profile_.deviceIdentifier)});
+}
+
+ModbusPdu identificationAnswer(std::span<const std::uint8_t> request,
+                               const std::array<std::string, 4>& objects) {
     if (request.size() < 2 || request[1] != DeviceIdentificationMei)
         return exceptionAnswer(EncapsulatedInterface, IllegalFunction);
     if (request.size() != 4)
         return exceptionAnswer(EncapsulatedInterface, IllegalDataValue);
     const std::uint8_t readCode = request[2];
     const std::uint8_t objectId = request[3];
-    // Objects: vendor name, product code, revision, and the model number in
-    // decimal as the fourth.
-    const std::string objects[] = {profile_.vendorName, profile_.productCode, profile_.revision,
-                                   std::to_string(profile_.deviceIdentifier)};
     constexpr std::uint8_t objectCount = 4;
     std::uint8_t first = 0;
     std::uint8_t last = objectCount - 1;

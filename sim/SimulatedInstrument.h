@@ -14,8 +14,10 @@
 
 #include "InstrumentProfile.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -38,6 +40,9 @@ struct InstrumentEvent {
         RegisterWritten,   // a register received a value (function 6 or 16)
         AddressChanged,    // the instrument answers at a new Modbus address from now on
         AccessCodeChanged, // a password change (function 71) set a new access code
+        ModeChanged,       // the instrument left its application for its bootloader (value 1) or back (0)
+        ImageStored,       // the bootloader completed an update; value: the bytes of the image
+        FirmwareChanged,   // the application now runs this firmware version (value)
     };
     Kind kind = RegisterWritten;
     std::uint16_t address = 0; // the register (RegisterWritten)
@@ -46,15 +51,29 @@ struct InstrumentEvent {
     friend bool operator==(const InstrumentEvent&, const InstrumentEvent&) = default;
 };
 
-// "write ADDR=VALUE", "address N" or "access-code N"; numbers in decimal,
+// "write ADDR=VALUE", "address N", "access-code N", "mode bootloader" or
+// "mode application", "image N" (bytes), "firmware N"; numbers in decimal,
 // register values and access codes as signed 16-bit numbers (as Vantrel
 // reads them).
 std::string formatEvent(const InstrumentEvent& event);
+
+class SimulatedBootloader;
 
 class SimulatedInstrument {
 public:
     // modbusAddress: 1 to 255.
     SimulatedInstrument(InstrumentProfile profile, std::uint8_t modbusAddress);
+    ~SimulatedInstrument();
+    SimulatedInstrument(SimulatedInstrument&&) noexcept;
+    SimulatedInstrument& operator=(SimulatedInstrument&&) noexcept;
+
+    // Gives the instrument the bootloader of a serial model: it then takes
+    // the requests that lead into the bootloader and, once there, every
+    // request (see SimulatedBootloader.h). A firmware update it completes
+    // changes the revision of the identification.
+    void attachBootloader(std::unique_ptr<SimulatedBootloader> bootloader);
+    // Null when the instrument has none.
+    const SimulatedBootloader* bootloader() const { return bootloader_.get(); }
 
     const InstrumentProfile& profile() const { return profile_; }
     std::uint8_t modbusAddress() const { return modbusAddress_; }
@@ -104,7 +123,14 @@ private:
     // access code.
     bool passwordAccepted_ = false;
     std::vector<InstrumentEvent> events_;
+    std::unique_ptr<SimulatedBootloader> bootloader_;
 };
 
 // The exception answer to a request with this function code.
 ModbusPdu exceptionAnswer(std::uint8_t function, std::uint8_t exceptionCode);
+
+// The answer to a Read Device Identification request (43, MEI type 14) with
+// these four objects: read codes 1 to 3 stream from the object asked for,
+// code 4 returns one object.
+ModbusPdu identificationAnswer(std::span<const std::uint8_t> request,
+                               const std::array<std::string, 4>& objects);

@@ -1,5 +1,8 @@
 #include "SimulatorOptions.h"
 
+#include "ModelTable.h"
+#include "SimulatedBootloader.h"
+
 #include <charconv>
 #include <functional>
 #include <map>
@@ -109,7 +112,11 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
         {"--data-bits", [&](auto& n, auto& v) { o.serial.dataBits = static_cast<int>(number(n, v, 7, 8)); }},
         {"--tcp", [&](auto& n, auto& v) { endpoint(TransportKind::Tcp, n, v); }},
         {"--rtu-over-tcp", [&](auto& n, auto& v) { endpoint(TransportKind::RtuOverTcp, n, v); }},
-        {"--address", [&](auto& n, auto& v) { o.address = static_cast<std::uint8_t>(number(n, v, 1, 255)); }},
+        {"--address",
+         [&](auto& n, auto& v) {
+             o.address = static_cast<std::uint8_t>(number(n, v, 1, 255));
+             o.addressGiven = true;
+         }},
         {"--values", [&](auto&, auto& v) { o.valuesFile = v; }},
         {"--password",
          [&](auto& n, auto& v) {
@@ -143,6 +150,28 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
              }
          }},
         {"--dump-on-exit", [&](auto&, auto& v) { o.dumpFile = v; }},
+        {"--bootloader",
+         [&](auto& n, auto& v) {
+             const std::optional<long long> numbered = parseNumber(v, 0, 65535);
+             const std::uint16_t model =
+                 numbered ? static_cast<std::uint16_t>(*numbered) : reflash::ModelFromName(v);
+             if (!isSimulatedBootloaderModel(model))
+                 error = n + ": \"" + v +
+                         "\" is not a model with a serial bootloader (99, 100, 512, 544, 577, 768 or "
+                         "its name)";
+             o.bootloaderModel = model;
+         }},
+        {"--mode",
+         [&](auto& n, auto& v) {
+             if (v == "application")
+                 o.startInBootloader = false;
+             else if (v == "bootloader")
+                 o.startInBootloader = true;
+             else
+                 error = n + ": \"" + v + "\" is not application or bootloader";
+         }},
+        {"--bootloader-revision", [&](auto&, auto& v) { o.bootloaderRevision = v; }},
+        {"--image-dump", [&](auto&, auto& v) { o.imageDumpFile = v; }},
     };
     const std::map<std::string, std::function<void(const std::string&)>> flags = {
         {"--pty", [&](auto& n) { transport(TransportKind::Pty, n); }},
@@ -181,8 +210,14 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
     }
 
     if (error.empty() && !parsed.helpWanted) {
-        if (o.descriptionFile.empty() == !o.deviceId.has_value())
-            error = "give exactly one of --description FILE and --device-id N";
+        const bool described = !o.descriptionFile.empty() || o.deviceId.has_value();
+        const bool bootloaderOnly = o.startInBootloader || o.bootloaderRevision || !o.imageDumpFile.empty();
+        if (!o.descriptionFile.empty() && o.deviceId)
+            error = "give only one of --description FILE and --device-id N";
+        else if (!described && !o.bootloaderModel)
+            error = "give exactly one of --description FILE and --device-id N (or --bootloader MODEL)";
+        else if (bootloaderOnly && !o.bootloaderModel)
+            error = "--mode, --bootloader-revision and --image-dump need --bootloader MODEL";
         else if (o.transport == TransportKind::None)
             error = "give a transport: --serial DEV, --pty, --tcp HOST:PORT or --rtu-over-tcp HOST:PORT";
     }
@@ -191,7 +226,8 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
 }
 
 std::string simulatorUsage() {
-    return R"(Usage: instrument-sim (--description FILE.kdd | --device-id N) TRANSPORT [options]
+    return R"(Usage: instrument-sim (--description FILE.kdd | --device-id N | --bootloader MODEL)
+                      TRANSPORT [options]
 
 Behaves like a Kelda instrument described by a device description, for tests,
 demonstrations and description authors.
@@ -230,6 +266,18 @@ Instrument:
   --revision TEXT         revision of Read Device Identification
                           (default: V<firmware/100>.<firmware%100>, e.g. V1.01)
 
+Bootloader of a serial model:
+  --bootloader MODEL      play the bootloader of this model (99, 100, 512, 544,
+                          577, 768, or a name from the model table); the
+                          description becomes optional, the address defaults
+                          to the model's frame address and the product code to
+                          the one that names its bootloader ("0050" for 512)
+  --mode MODE             application (default) or bootloader: where it starts
+  --bootloader-revision TEXT
+                          revision the bootloader reports (default V1.10); its
+                          digits below 110 mean the legacy commands
+  --image-dump FILE       write the image each time an update completes
+
 Faults:
   --echo                  RTU: send each request back before answering it
   --noise N               send N noise bytes (0x55) before each answer
@@ -253,6 +301,11 @@ Standard output, one line each, flushed at once:
   write ADDR=VALUE        a register was written (VALUE signed 16-bit)
   address N               the instrument answers at address N from now on
   access-code N           a password change set the access code to N
+  mode bootloader|application
+                          the instrument entered its bootloader or its
+                          application
+  image N                 an update completed with an image of N bytes
+  firmware N              the application now runs firmware version N
 
 Addressing: RTU requests for other addresses are ignored; on Modbus TCP a
 request for another unit gets exception 0B. Address 0 is a broadcast: writes

@@ -26,12 +26,20 @@ struct SimulatorOptions {
     std::uint16_t port = 0; // 0: a free port chosen by the system
 
     std::uint8_t address = 1;
+    bool addressGiven = false; // else a bootloader model answers at its frame address
     std::string valuesFile;
     // Overrides of the description: the access password (nullopt inside: none).
     std::optional<std::optional<std::uint16_t>> password;
     std::optional<std::uint16_t> extensionAddress;
     std::optional<std::string> productCode;
     std::optional<std::string> revision;
+
+    // The bootloader of a serial model (--bootloader); the description is
+    // then optional.
+    std::optional<std::uint16_t> bootloaderModel;
+    bool startInBootloader = false;                // --mode bootloader
+    std::optional<std::string> bootloaderRevision; // default "V1.10"
+    std::string imageDumpFile;                     // written whenever an update completes
 
     FaultSettings faults;
     std::set<std::uint16_t> exceptionAddresses;

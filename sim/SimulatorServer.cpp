@@ -1,9 +1,12 @@
 #include "SimulatorServer.h"
 
+#include "SimulatedBootloader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -52,7 +55,15 @@ SimulatorServer::~SimulatorServer() {
         ::close(ptyPeerFd_);
 }
 
+SimulatorServer::Channel& SimulatorServer::addChannel() {
+    Channel& channel = channels_.emplace_back();
+    // A bootloader answers a frame whose length field does not fit it.
+    channel.rtu.setKeepBrokenFrames(instrument_.bootloader() != nullptr);
+    return channel;
+}
+
 std::string SimulatorServer::open(const SimulatorOptions& options) {
+    imageDumpFile_ = options.imageDumpFile;
     switch (options.transport) {
     case TransportKind::Pty:
         framing_ = Framing::Rtu;
@@ -87,7 +98,7 @@ std::string SimulatorServer::openPseudoTerminal() {
     ::fcntl(peer, F_SETFD, FD_CLOEXEC);
     setNonBlocking(ours);
     ptyPeerFd_ = peer;
-    Channel& channel = channels_.emplace_back();
+    Channel& channel = addChannel();
     channel.fd = ours;
     endpoint_ = name;
     return {};
@@ -97,7 +108,7 @@ std::string SimulatorServer::openSerial(const SimulatorOptions& options) {
     if (const std::error_code error = serialPort_.open(options.serialDevice, options.serial))
         return serialPort_.lastErrorText();
     setNonBlocking(serialPort_.nativeHandle());
-    Channel& channel = channels_.emplace_back();
+    Channel& channel = addChannel();
     channel.fd = serialPort_.nativeHandle();
     endpoint_ = serialPort_.path();
     return {};
@@ -218,7 +229,7 @@ void SimulatorServer::acceptConnection() {
     }
     const int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    Channel& channel = channels_.emplace_back();
+    Channel& channel = addChannel();
     channel.fd = fd;
     channel.isConnection = true;
 }
@@ -265,6 +276,8 @@ void SimulatorServer::answer(Channel& channel, const ModbusBytes& request) {
     ModbusBytes answerBytes = framing_ == Framing::ModbusTcp ? answerModbusTcpRequest(instrument_, request)
                                                              : answerRtuRequest(instrument_, request);
     for (const InstrumentEvent& event : instrument_.takeEvents()) {
+        if (event.kind == InstrumentEvent::ImageStored)
+            dumpImage(); // before the report line, so that whoever reads it finds the file
         std::fprintf(report_, "%s\n", formatEvent(event).c_str());
         std::fflush(report_);
     }
@@ -273,6 +286,16 @@ void SimulatorServer::answer(Channel& channel, const ModbusBytes& request) {
         return;
     channel.scheduled.push_back({Clock::now() + out.delay, std::move(out.bytes), out.closeAfter});
     releaseDue(channel, Clock::now());
+}
+
+void SimulatorServer::dumpImage() {
+    if (imageDumpFile_.empty() || !instrument_.bootloader())
+        return;
+    const std::vector<std::uint8_t>& image = instrument_.bootloader()->storedImage();
+    std::ofstream file(imageDumpFile_, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!file.flush())
+        std::fprintf(stderr, "instrument-sim: cannot write the image to %s\n", imageDumpFile_.c_str());
 }
 
 void SimulatorServer::releaseDue(Channel& channel, Clock::time_point now) {

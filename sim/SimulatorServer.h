@@ -52,6 +52,7 @@ private:
         bool closed = false;
     };
 
+    Channel& addChannel();
     std::string openPseudoTerminal();
     std::string openSerial(const SimulatorOptions& options);
     std::string openListener(const SimulatorOptions& options);
@@ -60,6 +61,7 @@ private:
     void receive(Channel& channel);
     void serveRequests(Channel& channel, bool lineWentQuiet);
     void answer(Channel& channel, const ModbusBytes& request);
+    void dumpImage();
     void releaseDue(Channel& channel, Clock::time_point now);
     void send(Channel& channel);
     void close(Channel& channel);
@@ -73,6 +75,7 @@ private:
     int listenFd_ = -1;
     int ptyPeerFd_ = -1; // the pseudo-terminal's client side, held open so the pair lives between clients
     SerialPort serialPort_;
+    std::string imageDumpFile_;
     std::string lineLost_; // why the serial line or pseudo-terminal can no longer be read
     std::list<Channel> channels_;
 };

@@ -4,7 +4,9 @@
 #include "DataPaths.h"
 #include "DeviceReader.h"
 #include "InstrumentProfile.h"
+#include "ModelTable.h"
 #include "RegisterValuesFile.h"
+#include "SimulatedBootloader.h"
 
 namespace {
 
@@ -31,17 +33,36 @@ std::optional<Device> chooseDevice(const SimulatorOptions& options, std::string&
     return std::nullopt;
 }
 
+// A serial model served without a description: the identification and the
+// bootloader, no registers.
+InstrumentProfile bareProfile(std::uint16_t model) {
+    constexpr std::uint16_t FirmwareVersion = 100;
+    InstrumentProfile profile;
+    profile.deviceIdentifier = model;
+    profile.firmwareVersion = FirmwareVersion;
+    profile.productCode = defaultProductCode(model);
+    profile.revision = defaultRevision(FirmwareVersion);
+    return profile;
+}
+
 } // namespace
 
 SimulatorSetup setUpInstrument(const SimulatorOptions& options) {
     SimulatorSetup setup;
     if (!options.dataDir.empty())
         DataPaths::setDataDirectory(options.dataDir);
-    const std::optional<Device> device = chooseDevice(options, setup.error);
-    if (!device)
-        return setup;
-
-    InstrumentProfile profile = profileFromDevice(*device);
+    InstrumentProfile profile;
+    if (options.descriptionFile.empty() && !options.deviceId) {
+        profile = bareProfile(*options.bootloaderModel);
+    } else {
+        const std::optional<Device> device = chooseDevice(options, setup.error);
+        if (!device)
+            return setup;
+        profile = profileFromDevice(*device);
+    }
+    // The firmware library reads the bootloader identifier from the product code.
+    if (options.bootloaderModel)
+        profile.productCode = applicationProductCode(*options.bootloaderModel);
     if (options.password)
         profile.accessCode = *options.password;
     if (options.extensionAddress)
@@ -50,11 +71,23 @@ SimulatorSetup setUpInstrument(const SimulatorOptions& options) {
         profile.productCode = *options.productCode;
     if (options.revision)
         profile.revision = *options.revision;
-    if (!profile.extensionAddress)
+    if (!profile.extensionAddress && !options.bootloaderModel)
         setup.notes.push_back("the model has no extension address: function codes 70 and 71 are refused");
 
-    auto instrument = std::make_unique<SimulatedInstrument>(std::move(profile), options.address);
+    std::uint8_t address = options.address;
+    if (options.bootloaderModel && !options.addressGiven)
+        address = reflash::ModelFrameAddress(*options.bootloaderModel);
+    auto instrument = std::make_unique<SimulatedInstrument>(std::move(profile), address);
     instrument->setFailingAddresses(options.exceptionAddresses);
+    if (options.bootloaderModel) {
+        BootloaderSettings settings;
+        settings.model = *options.bootloaderModel;
+        if (options.bootloaderRevision)
+            settings.revision = *options.bootloaderRevision;
+        settings.startMode =
+            options.startInBootloader ? InstrumentMode::Bootloader : InstrumentMode::Application;
+        instrument->attachBootloader(std::make_unique<SimulatedBootloader>(std::move(settings)));
+    }
     if (!options.valuesFile.empty()) {
         std::vector<std::string> skipped;
         setup.error = loadRegisterValues(*instrument, options.valuesFile, &skipped);

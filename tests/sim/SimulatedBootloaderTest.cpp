@@ -53,8 +53,11 @@ struct BootloaderInstrument {
     std::pair<std::string, std::string> identification() {
         ModbusBytes frame{instrument.modbusAddress(), 0x2B, 0x0E, 0x01, 0x00};
         const ModbusBytes answer = answerRtuRequest(instrument, withCrc(frame));
+        if (answer.size() < 10)
+            return {};
         std::vector<std::string> texts;
-        for (std::size_t at = 9; at + 1 < answer.size() - 2;) {
+        // Objects from byte 8 on: identifier, length, text.
+        for (std::size_t at = 8; at + 2 <= answer.size() - 2;) {
             const std::size_t length = answer[at + 1];
             texts.emplace_back(answer.begin() + static_cast<std::ptrdiff_t>(at + 2),
                                answer.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
@@ -350,7 +353,7 @@ TEST(SimulatedBootloader, LegacyCommitChecksTheFileItWasSent) {
         BootloaderInstrument device(99, "V1.05", InstrumentMode::Bootloader);
         device.ask("06 07 D0 00 02");
         device.ask("06 07 D0 00 03");
-        EXPECT_EQ(device.ask(legacyBlock(0, c.file)), "48 00 00 00 00 00 " + hexText(word(c.file.size())));
+        EXPECT_EQ(device.ask(legacyBlock(0, c.file)), "48 00 00 00 00 " + hexText(word(c.file.size())));
         EXPECT_EQ(device.ask("06 07 D0 00 11"), "06 07 D0 00 11");
         EXPECT_EQ(device.ask("03 07 D0 00 01"), "03 02 FF FF");
         device.ask("06 07 D0 00 12");
@@ -400,19 +403,20 @@ TEST(SimulatedBootloaderFraming, LengthsOfTheBootloaderRequests) {
     ModbusBytes block = hexBytes("01 48 00 00 00 00 00 F0");
     block.resize(block.size() + 240, 0x5A);
     block = withCrc(block);
-    ModbusBytes extendedBlock = hexBytes("01 2B 80 F7 04 00 00 00 00 00 F0");
-    extendedBlock.resize(extendedBlock.size() + 240, 0xA5);
-    extendedBlock = withCrc(extendedBlock);
-    EXPECT_EQ(extendedBlock.size(), 253u);
+    ModbusBytes longBlock = hexBytes("01 2B 80 F7 04 00 00 00 00 00 F0");
+    longBlock.resize(longBlock.size() + 240, 0xA5);
+    longBlock = withCrc(longBlock);
+    EXPECT_EQ(longBlock.size(), 253u);
 
     RtuRequestStream stream;
-    for (const ModbusBytes* frame : {&multiple47, &single47, &preparation, &block, &extendedBlock})
+    for (const ModbusBytes* frame :
+         std::initializer_list<const ModbusBytes*>{&multiple47, &single47, &preparation, &block, &longBlock})
         stream.append(*frame);
     std::vector<std::string> frames;
     while (const std::optional<ModbusBytes> frame = stream.next())
         frames.push_back(hexText(*frame));
     EXPECT_EQ(frames, (std::vector<std::string>{hexText(multiple47), hexText(single47), hexText(preparation),
-                                                hexText(block), hexText(extendedBlock)}));
+                                                hexText(block), hexText(longBlock)}));
     EXPECT_FALSE(stream.holdsPartial());
 }
 
@@ -429,8 +433,9 @@ TEST(SimulatedBootloaderFraming, AFrameWithAWrongLengthFieldIsTakenWholeAtSilenc
         EXPECT_FALSE(stream.next());
         const std::optional<ModbusBytes> atSilence = stream.nextAtSilence();
         EXPECT_EQ(atSilence.has_value(), keep);
-        if (atSilence)
+        if (atSilence) {
             EXPECT_EQ(*atSilence, wrongLength);
+        }
         EXPECT_FALSE(stream.holdsPartial());
 
         stream.append(badCrc);
