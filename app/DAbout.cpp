@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -25,6 +26,7 @@ constexpr int ClientHeight = 321;
 TDialogAbout::TDialogAbout(QWidget* owner) : QDialog(owner) {
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(ClientWidth, ClientHeight);
+    // Where Tahoma is missing, the application's font substitution applies.
     QFont designFont(QStringLiteral("Tahoma"));
     designFont.setPixelSize(11);
     setFont(designFont);
@@ -98,7 +100,11 @@ void TDialogAbout::FormShow() {
 }
 
 void TDialogAbout::showEvent(QShowEvent* event) {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // The new captions take their room before the first paint.
+        for (QLayout* layout : findChildren<QLayout*>())
+            layout->activate();
+    }
     QDialog::showEvent(event);
 }

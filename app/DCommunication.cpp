@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -120,6 +121,7 @@ TFormConnectionParameters::TFormConnectionParameters(QWidget* owner) : QDialog(o
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(ClientWidth, ClientHeight);
+    // Where Tahoma is missing, the application's font substitution applies.
     QFont designFont(QStringLiteral("Tahoma"));
     designFont.setPointSize(8);
     setFont(designFont);
@@ -352,8 +354,12 @@ void TFormConnectionParameters::RefreshSerialPort() {
 void TFormConnectionParameters::showEvent(QShowEvent* event) {
     // The window system repeats the show (spontaneously) when the window
     // appears; the settings are loaded once per show.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // The new captions take their room before the first paint.
+        for (QLayout* layout : findChildren<QLayout*>())
+            layout->activate();
+    }
     QDialog::showEvent(event);
 }
 

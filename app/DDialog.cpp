@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 namespace {
 
@@ -22,6 +23,7 @@ TDialog::TDialog(QWidget* owner, int buttonSet, int layout) : QDialog(owner) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(ClientWidth, ClientHeight);
+    // Where Tahoma is missing, the application's font substitution applies.
     QFont designFont(QStringLiteral("Tahoma"));
     designFont.setPixelSize(11);
     setFont(designFont);
@@ -32,6 +34,12 @@ TDialog::TDialog(QWidget* owner, int buttonSet, int layout) : QDialog(owner) {
     LabelText->setReadOnly(true);
     LabelText->setFrameShape(QFrame::NoFrame);
     LabelText->setFocusPolicy(Qt::NoFocus);
+    LabelText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LabelText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A borderless box on the dialog's own background reads as a label.
+    QPalette messagePalette = LabelText->palette();
+    messagePalette.setColor(QPalette::Base, messagePalette.color(QPalette::Window));
+    LabelText->setPalette(messagePalette);
 
     LabelEdit = new QLabel(this);
     LabelEdit->setObjectName(QStringLiteral("LabelEdit"));
@@ -80,6 +88,7 @@ void TDialog::SetTextIds(StringsList::String caption, StringsList::String messag
     setWindowTitle(GetText(caption));
     LabelText->clear();
     LabelText->appendPlainText(GetText(message));
+    LabelText->moveCursor(QTextCursor::Start);
     LabelEdit->setText(GetText(fieldLabel));
 }
 
@@ -87,6 +96,7 @@ void TDialog::SetTexts(const QString& caption, const QString& message, const QSt
     setWindowTitle(TranslateKnownText(caption));
     LabelText->clear();
     LabelText->appendPlainText(TranslateKnownText(message));
+    LabelText->moveCursor(QTextCursor::Start);
     LabelEdit->setText(TranslateKnownText(fieldLabel));
 }
 

@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,8 @@ constexpr int ClientHeight = 355;
 QButtonGroup* addRadioItems(QGroupBox* group, const QStringList& items) {
     auto* buttons = new QButtonGroup(group);
     auto* column = new QVBoxLayout(group);
+    // Narrow margins: the longest item nearly fills the group's width.
+    column->setContentsMargins(6, 2, 2, 2);
     for (qsizetype index = 0; index < items.size(); ++index) {
         auto* item = new QRadioButton(items[index], group);
         buttons->addButton(item, static_cast<int>(index));
@@ -62,6 +65,7 @@ TFormOptions::TFormOptions(QWidget* owner) : QDialog(owner) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(ClientWidth, ClientHeight);
+    // Where Tahoma is missing, the application's font substitution applies.
     QFont designFont(QStringLiteral("Tahoma"));
     designFont.setPixelSize(11);
     setFont(designFont);
@@ -164,7 +168,11 @@ void TFormOptions::ButtonCancelClick() {
 void TFormOptions::showEvent(QShowEvent* event) {
     // The window system repeats the show (spontaneously) when the window
     // appears; the settings are loaded once per show.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // The new captions take their room before the first paint.
+        for (QLayout* layout : findChildren<QLayout*>())
+            layout->activate();
+    }
     QDialog::showEvent(event);
 }
