@@ -8,12 +8,16 @@ void RecordingReporter::ReportRuns(const std::vector<Run>& runs) {
         if (run.error_occurred)
             continue;
         const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        const double cpuSeconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         const std::string name = run.run_name.str();
         if (run.run_type == Run::RT_Aggregate) {
-            if (run.aggregate_name == "median")
+            if (run.aggregate_name == "median") {
                 seconds_[name] = seconds;
+                cpuSeconds_[name] = cpuSeconds;
+            }
         } else if (!seconds_.count(name)) {
             seconds_[name] = seconds;
+            cpuSeconds_[name] = cpuSeconds;
         }
     }
 }
@@ -21,6 +25,11 @@ void RecordingReporter::ReportRuns(const std::vector<Run>& runs) {
 double RecordingReporter::secondsPerIteration(const std::string& name) const {
     auto found = seconds_.find(name);
     return found == seconds_.end() ? 0.0 : found->second;
+}
+
+double RecordingReporter::cpuSecondsPerIteration(const std::string& name) const {
+    auto found = cpuSeconds_.find(name);
+    return found == cpuSeconds_.end() ? 0.0 : found->second;
 }
 
 double peakResidentMiB() {

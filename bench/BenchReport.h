@@ -14,9 +14,13 @@ public:
     // Real time per iteration in seconds of the named benchmark (its first
     // run, or the median aggregate when repetitions were asked for).
     double secondsPerIteration(const std::string& name) const;
+    // The same for the processor time of the benchmark's thread, which other
+    // programs on a busy machine disturb far less than the real time.
+    double cpuSecondsPerIteration(const std::string& name) const;
 
 private:
     std::map<std::string, double> seconds_;
+    std::map<std::string, double> cpuSeconds_;
 };
 
 // Peak resident set size of this process in MiB.

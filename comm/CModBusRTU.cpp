@@ -4,6 +4,7 @@
 #include "ModbusFrames.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -27,9 +28,16 @@ SerialParity parityFromCode(int parityCode) {
 }
 
 // Keeps the transmitter keyed for a moment after the last byte left, measured
-// on the clock: a sleep may oversleep by far more than the wait itself.
+// on the clock. The end of the wait spins, because a sleep may overshoot by
+// more than the wait itself; the rest sleeps, so that this thread does not
+// hold the processor that the system needs meanwhile (on a pseudo-terminal
+// the kernel hands the request on to the other end in a worker thread, and a
+// spinning caller keeps that worker, and so the answer, waiting).
 void busyWait(milliseconds wait) {
+    constexpr std::chrono::microseconds SpunEnd(150);
     const auto until = std::chrono::steady_clock::now() + wait;
+    if (wait > SpunEnd)
+        std::this_thread::sleep_until(until - SpunEnd);
     while (std::chrono::steady_clock::now() < until) {
     }
 }

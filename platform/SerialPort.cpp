@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include <fcntl.h>
@@ -52,6 +53,7 @@ Clock::time_point deadlineAfter(Clock::time_point from, milliseconds timeout) {
     return from + timeout;
 }
 
+#ifndef __linux__
 // poll()'s time-out for waiting until deadline: rounded up, so that a wait
 // never ends before the deadline; -1 waits for ever.
 int pollTimeout(Clock::time_point deadline) {
@@ -59,6 +61,25 @@ int pollTimeout(Clock::time_point deadline) {
         return -1;
     const auto remaining = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX));
+}
+#endif
+
+// One wait for entry until deadline. Where the system offers it, the wait
+// has the timer's full resolution: rounded up to whole milliseconds it would
+// add most of a millisecond to every answer, whose end is a silence of just
+// 1 ms at the higher baud rates.
+int pollUntil(pollfd& entry, Clock::time_point deadline) {
+#ifdef __linux__
+    if (deadline == Clock::time_point::max())
+        return ::ppoll(&entry, 1, nullptr, nullptr);
+    const auto remaining = std::max(deadline - Clock::now(), Clock::duration::zero());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(remaining);
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(remaining - seconds);
+    const timespec timeout{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
+    return ::ppoll(&entry, 1, &timeout, nullptr);
+#else
+    return ::poll(&entry, 1, pollTimeout(deadline));
+#endif
 }
 
 // Waits until fd is ready for events or deadline passes. Returns the poll
@@ -68,7 +89,7 @@ int waitFor(int fd, short events, Clock::time_point deadline, short& revents) {
         if (Clock::now() >= deadline)
             return 0;
         pollfd entry{fd, events, 0};
-        const int result = ::poll(&entry, 1, pollTimeout(deadline));
+        const int result = pollUntil(entry, deadline);
         if (result < 0 && errno == EINTR)
             continue;
         if (result > 0)

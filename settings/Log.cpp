@@ -9,8 +9,12 @@ namespace {
 
 LogSink logSink;
 
+bool lineWanted() {
+    return GetShowActivity() && logSink;
+}
+
 void emitText(const QString& text) {
-    if (GetShowActivity() && logSink)
+    if (lineWanted())
         logSink(text);
 }
 
@@ -22,16 +26,61 @@ QString longTimeFormat(const QLocale& locale) {
     return format.remove(timeZone).trimmed();
 }
 
+QString timeStampFormat(const QLocale& locale) {
+    return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + longTimeFormat(locale);
+}
+
+// The date and time of a line written now. Working them out costs several
+// microseconds (time-zone look-up, locale queries, formatting), and the
+// controller writes two lines per register exchanged, which would make the
+// log cost more than a loopback exchange; so the text of the current second
+// is kept and reused while the locale stays the same. A format showing
+// fractions of a second is worked out every time.
+QString currentTimeStamp() {
+    struct Cached {
+        qint64 second = -1;
+        QLocale locale;
+        QString text;
+    };
+    static Cached cached;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = now >= 0 ? now / 1000 : (now - 999) / 1000;
+    const QLocale locale;
+    if (second == cached.second && locale == cached.locale)
+        return cached.text;
+    const QString format = timeStampFormat(locale);
+    cached.text = locale.toString(QDateTime::fromMSecsSinceEpoch(now), format);
+    cached.second = format.contains(QLatin1Char('z')) ? -1 : second;
+    cached.locale = locale;
+    return cached.text;
+}
+
+QString lineText(const QString& timeStamp, const QString& message) {
+    const QLatin1StringView dash(" - ");
+    QString line;
+    line.reserve(timeStamp.size() + dash.size() + message.size() + 1);
+    line.append(timeStamp).append(dash).append(message).append(QLatin1Char('\n'));
+    return line;
+}
+
 } // namespace
 
-void SetLogSink(LogSink sink) { logSink = std::move(sink); }
+void SetLogSink(LogSink sink) {
+    logSink = std::move(sink);
+}
 
 QString FormatLogLine(const QDateTime& moment, const QString& message) {
     const QLocale locale;
-    const QString format = locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + longTimeFormat(locale);
-    return locale.toString(moment, format) + QStringLiteral(" - ") + message + QLatin1Char('\n');
+    return lineText(locale.toString(moment, timeStampFormat(locale)), message);
 }
 
-void LogLine(const QString& message) { emitText(FormatLogLine(QDateTime::currentDateTime(), message)); }
+void LogLine(const QString& message) {
+    // Nothing is formatted for a line that nobody sees (monitoring hides the
+    // activity).
+    if (lineWanted())
+        logSink(lineText(currentTimeStamp(), message));
+}
 
-void LogSeparator() { emitText(LogSeparatorText); }
+void LogSeparator() {
+    emitText(LogSeparatorText);
+}

@@ -34,6 +34,22 @@ TEST_F(LogTest, LineIsDateTimeDashMessageAndLineBreak) {
     EXPECT_TRUE(english.endsWith(" - Reading\n")) << english.toStdString();
 }
 
+// Lines written within one second share their time text; a change of
+// locale in between must still show in the next line.
+TEST_F(LogTest, LineWrittenNowCarriesTheCurrentTimeInTheCurrentLocale) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::Portuguese, QLocale::Brazil), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        const QDateTime before = QDateTime::currentDateTime();
+        LogLine("now");
+        const QDateTime after = QDateTime::currentDateTime();
+        ASSERT_FALSE(lines.isEmpty());
+        const QString& line = lines.last();
+        EXPECT_TRUE(line == FormatLogLine(before, "now") || line == FormatLogLine(after, "now"))
+            << line.toStdString();
+    }
+}
+
 TEST_F(LogTest, SeparatorIsFortySixHyphensBetweenLineBreaks) {
     LogSeparator();
     ASSERT_EQ(lines.size(), 1);
