@@ -11,6 +11,7 @@ packages=(
   libserialport-dev libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev
+  libarchive-dev libsodium-dev openssl
   clang libclang-rt-14-dev
   mbpoll
   python3-pymodbus python3-serial-asyncio

@@ -1,0 +1,12 @@
+// Entry of the updater tests: one application object for the whole run, as
+// the program has (the window test needs widgets; the rest only its loop).
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
