@@ -156,7 +156,12 @@ ExtendedOutcome ExtendedExchange(HardDrvInterface& serial, ReflashClock& clock,
     std::array<std::uint8_t, ReplyCapacity> buffer{};
     const std::uint64_t start = clock.NowMs();
     std::size_t received = 0;
-    while (!serial.Read(buffer, 0, received) || received == 0) {
+    // A checked reply is whole: no need to wait for the line to fall quiet
+    // after it (a block's exchange would otherwise wait longer than it lasts).
+    const auto whole = [](std::span<const std::uint8_t> reply) {
+        return reply.size() >= 7 && IsCheckedReply(reply); // up to the sub-command, and the CRC
+    };
+    while (!serial.ReadReply(buffer, received, whole) || received == 0) {
         if (clock.NowMs() - start >= timeoutMs)
             return ExtendedOutcome::NoAnswer;
     }

@@ -68,7 +68,9 @@ bool SendLegacyBlock(HardDrvInterface& driver, ReflashClock& clock, std::uint8_t
                      std::uint32_t offset, std::span<const std::uint8_t> data);
 
 // Sends an extended command and reads until a reply arrives or timeoutMs has
-// passed, then judges the reply against the request.
+// passed, then judges the reply against the request. A checked reply ends
+// the read as soon as it is whole; anything else is read until the line
+// falls quiet.
 ExtendedOutcome ExtendedExchange(HardDrvInterface& serial, ReflashClock& clock,
                                  std::span<const std::uint8_t> request, std::uint32_t timeoutMs);
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace reflash {
@@ -22,6 +23,16 @@ public:
     // read until the line falls quiet); the HID driver ignores it. Neither
     // stores more than buffer.size() bytes. True when something arrived.
     virtual bool Read(std::span<std::uint8_t> buffer, std::size_t expected, std::size_t& received) = 0;
+
+    // Receives one reply: like Read with no expected length, but a driver
+    // that can tell may stop as soon as the bytes so far satisfy complete
+    // (a whole frame) instead of waiting for the line to fall quiet. The
+    // base reads until the line is quiet.
+    virtual bool ReadReply(std::span<std::uint8_t> buffer, std::size_t& received,
+                           const std::function<bool(std::span<const std::uint8_t>)>& complete) {
+        (void)complete;
+        return Read(buffer, 0, received);
+    }
 
     virtual bool Open() = 0;
     virtual bool Close() = 0;

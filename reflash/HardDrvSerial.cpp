@@ -105,4 +105,26 @@ bool HardDrvSerial::Read(std::span<std::uint8_t> buffer, std::size_t expected, s
     return result.count > 0 && !result.error;
 }
 
+
+bool HardDrvSerial::ReadReply(std::span<std::uint8_t> buffer, std::size_t& received,
+                              const std::function<bool(std::span<const std::uint8_t>)>& complete) {
+    received = 0;
+    if (!open_ || buffer.empty())
+        return false;
+    // Each read returns after its first byte with whatever has arrived with
+    // it; the reply is judged after every piece.
+    SerialPort::milliseconds wait(FirstByteTimeoutMs);
+    for (;;) {
+        const SerialPort::ReadResult result =
+            port_.read(buffer.subspan(received), 0, wait, SerialPort::milliseconds(0));
+        received += result.count;
+        if (result.error)
+            return false;
+        if (result.count == 0 || received == buffer.size() || complete(buffer.first(received)))
+            break;
+        wait = SerialPort::milliseconds(InterByteSilenceMs);
+    }
+    return received > 0;
+}
+
 } // namespace reflash

@@ -24,6 +24,10 @@ public:
 
     bool Write(std::span<const std::uint8_t> data) override;
     bool Read(std::span<std::uint8_t> buffer, std::size_t expected, std::size_t& received) override;
+    // Reads with the same silence limits, but ends as soon as the bytes so
+    // far make a complete reply.
+    bool ReadReply(std::span<std::uint8_t> buffer, std::size_t& received,
+                   const std::function<bool(std::span<const std::uint8_t>)>& complete) override;
     // Opens the chosen port with the line settings above, DTR raised and RTS
     // dropped, both directions purged. True at once when already open.
     bool Open() override;

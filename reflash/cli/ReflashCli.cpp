@@ -1,9 +1,12 @@
 // reflash-cli: looks at firmware files, serial ports and instrument models
-// the way the firmware library does, without touching an instrument.
+// the way the firmware library does, and updates an instrument's firmware.
 //
 //   reflash-cli check FILE --model M   load FILE for model M (name or number)
 //   reflash-cli ports [--openable]     the serial ports the library lists
 //   reflash-cli models                 the model table
+//   reflash-cli flash FILE --model M --port DEV [--port-description TEXT]
+//                                      the whole update through ReflashDll
+#include "CommandFlash.h"
 #include "FirmwareFile.h"
 #include "ModelTable.h"
 #include "SerialPortRecords.h"
@@ -22,7 +25,8 @@ constexpr int ExitUsage = 2;
 int Usage() {
     std::fputs("usage: reflash-cli check FILE --model MODEL\n"
                "       reflash-cli ports [--openable]\n"
-               "       reflash-cli models\n",
+               "       reflash-cli models\n"
+               "       reflash-cli flash FILE --model MODEL --port DEV [--port-description TEXT]\n",
                stderr);
     return ExitUsage;
 }
@@ -95,5 +99,7 @@ int main(int argc, char** argv) {
         return Ports(argc, argv);
     if (command == "models" && argc == 2)
         return Models();
+    if (command == "flash")
+        return Flash(argc, argv);
     return Usage();
 }

@@ -1,0 +1,48 @@
+// The test-only export of the test build of the library (see the header).
+#include "ReflashTestHooks.h"
+
+#include "ReflashLibraryState.h"
+
+using namespace reflash;
+
+namespace {
+
+// Hands every call to a controller that the test owns.
+class BorrowedHidController : public HidController {
+public:
+    explicit BorrowedHidController(HidController& controller) : controller_(controller) {}
+
+    std::vector<HidDeviceInfo> Enumerate() override { return controller_.Enumerate(); }
+    bool Open(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t versionNumber) override {
+        return controller_.Open(vendorId, productId, versionNumber);
+    }
+    std::optional<HidDeviceInfo> OpenedDevice() const override { return controller_.OpenedDevice(); }
+    std::size_t OutputReportLength() const override { return controller_.OutputReportLength(); }
+    bool WriteOutputReport(std::span<const std::uint8_t> report) override {
+        return controller_.WriteOutputReport(report);
+    }
+    std::optional<std::vector<std::uint8_t>> ReadInputReport(std::chrono::milliseconds timeout) override {
+        return controller_.ReadInputReport(timeout);
+    }
+    void Release() override { controller_.Release(); }
+
+private:
+    HidController& controller_;
+};
+
+} // namespace
+
+extern "C" void REFLASH_CALL ReflashTestUseHidController(void* controller) {
+    try {
+        ReflashLibraryState& state = LibraryState();
+        if (!controller) {
+            state.hidControllerFactory = nullptr;
+            return;
+        }
+        HidController* borrowed = static_cast<HidController*>(controller);
+        state.hidControllerFactory = [borrowed] {
+            return std::make_unique<BorrowedHidController>(*borrowed);
+        };
+    } catch (...) {
+    }
+}
