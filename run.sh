@@ -59,3 +59,9 @@ echo "== Catalogue of the bundled descriptions =="
 echo
 echo "== Every parameter, read by vantrel-cli (identifier, raw value, shown text) =="
 "$bin/vantrel-cli" read --tcp "$address"
+
+echo
+echo "== The instrument's configuration, saved by vantrel-cli =="
+configuration="$(cd "$build_dir" && pwd)/demo-configuration.cfg"
+"$bin/vantrel-cli" save --tcp "$address" --output "$configuration"
+echo "Saved to $configuration (apply it to other instruments with: vantrel-cli batch $configuration --addresses N,...)"

@@ -52,3 +52,19 @@ QString AskSaveFileName(QWidget* parent, const QString& defaultSuffix) {
         return replaced.saveFileName(parent, defaultSuffix);
     return chooseFile(parent, defaultSuffix, QFileDialog::AcceptSave);
 }
+
+namespace {
+
+DialogRunner dialogRunner;
+
+} // namespace
+
+void SetDialogRunner(DialogRunner runner) {
+    dialogRunner = std::move(runner);
+}
+
+int RunModalDialog(QDialog& dialog) {
+    if (dialogRunner)
+        return dialogRunner(dialog);
+    return dialog.exec();
+}

@@ -31,3 +31,14 @@ void ShowMessageBox(QWidget* parent, const QString& message);
 PromptAnswer AskWarningOkCancel(QWidget* parent, const QString& message);
 QString AskOpenFileName(QWidget* parent, const QString& defaultSuffix);
 QString AskSaveFileName(QWidget* parent, const QString& defaultSuffix);
+
+class QDialog;
+
+// How the program's own modal dialogs (TDialog questions, the password
+// prompt, write confirmations) are run. By default the dialog's exec();
+// tests replace it to read the dialog and answer it, returning the result
+// exec() would have given (QDialog::Accepted or QDialog::Rejected). An empty
+// runner restores the default.
+using DialogRunner = std::function<int(QDialog& dialog)>;
+void SetDialogRunner(DialogRunner runner);
+int RunModalDialog(QDialog& dialog);

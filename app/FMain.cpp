@@ -3,6 +3,8 @@
 #include "AppPrompts.h"
 #include "Catalogue.h"
 #include "CommunicationController.h"
+#include "ConfigurationFile.h"
+#include "ConfigurationWorkflow.h"
 #include "ConfirmationHook.h"
 #include "DAbout.h"
 #include "DCommunication.h"
@@ -20,19 +22,17 @@
 #include "RegisterValues.h"
 #include "Settings.h"
 #include "SettingsFile.h"
+#include "SpecialFont.h"
 #include "Translation.h"
 #include "UiHooks.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <SimpleIni.h>
 
 #include <exception>
 
@@ -62,49 +62,6 @@ private:
     QPointer<QWidget> window;
 };
 
-// What the header of a saved configuration says and the values it holds.
-struct BatchFile {
-    qint64 identifier = -1;
-    qint64 firmware = -1;
-    qint64 hardware = -1;
-    qint64 version = -1;
-    RegisterIdentificationList registers;
-    QList<qint64> values;
-};
-
-// An integer of the file, or the fallback when the key is missing or its
-// value is not a whole number.
-qint64 readFileInteger(const CSimpleIniA& ini, const char* section, const char* key, qint64 fallback) {
-    const char* text = ini.GetValue(section, key, nullptr);
-    if (!text)
-        return fallback;
-    bool ok = false;
-    const int value = QString::fromUtf8(text).trimmed().toInt(&ok, 10);
-    return ok ? value : fallback;
-}
-
-bool readBatchFile(const QString& fileName, BatchFile& batch) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray content = file.readAll();
-    CSimpleIniA ini;
-    if (ini.LoadData(content.constData(), static_cast<std::size_t>(content.size())) < 0)
-        return false;
-    batch.identifier = readFileInteger(ini, "DEVICE", "ID", -1);
-    batch.firmware = readFileInteger(ini, "DEVICE", "FIRMWARE", -1);
-    batch.hardware = readFileInteger(ini, "DEVICE", "HARDWARE", -1);
-    batch.version = readFileInteger(ini, "DEVICE", "VERSION", -1);
-    CSimpleIniA::TNamesDepend keys;
-    ini.GetAllKeys("REGISTERS", keys);
-    keys.sort(CSimpleIniA::Entry::LoadOrder());
-    for (const auto& key : keys) {
-        batch.registers.append(std::make_shared<RegisterIdentification>(QString::fromUtf8(key.pItem)));
-        batch.values.append(readFileInteger(ini, "REGISTERS", key.pItem, -1));
-    }
-    return true;
-}
-
 void plugCoreHooks() {
     SetLogSink([](const QString& text) {
         if (FormMain)
@@ -115,8 +72,19 @@ void plugCoreHooks() {
     SetConfirmationHook([](const QString& message) {
         TDialog dialog(FormMain, 1, 1);
         dialog.SetTexts(QString(), message, QString());
-        return dialog.exec() != QDialog::Rejected;
+        return RunModalDialog(dialog) != QDialog::Rejected;
     });
+}
+
+// The configuration page shows mnemonics in the font each description
+// names; a font the machine lacks stands for the seven-segment face the
+// program ships.
+void registerDescriptionFonts() {
+    QStringList names;
+    for (const Device* device : listDevices())
+        if (!names.contains(device->Identification.SpecialFontName))
+            names.append(device->Identification.SpecialFontName);
+    RegisterSpecialFonts(names);
 }
 
 void unplugCoreHooks() {
@@ -172,6 +140,7 @@ void TFormMain::FormCreate() {
             qWarning("%s", qUtf8Printable(warning));
         LoadLanguages();
         loadCatalogue();
+        registerDescriptionFonts();
     } catch (const std::exception& error) {
         ShowMessageBox(this, QString::fromLocal8Bit(error.what()));
     }
@@ -416,18 +385,16 @@ void TFormMain::ShowBatchPage() {
     }
     StopMonitoring();
 
-    const QString fileName = AskOpenFileName(this, QStringLiteral("cfg"));
+    const QString fileName = AskOpenFileName(this, ConfigurationFileExtension);
     if (fileName.isEmpty())
         return;
-    BatchFile batch;
-    readBatchFile(fileName, batch);
-    const DeviceIdentification& device = CurrentDeviceRef().Identification;
-    if (batch.identifier != device.DeviceIdentifier || batch.firmware != device.FirmwareVersion ||
-        batch.hardware != device.HardwareVersion) {
-        ShowMessageBox(this, GetText(117));
-        return;
-    }
-    if (batch.version != device.Version && AskWarningOkCancel(this, GetText(118)) == PromptAnswer::Cancel)
+    // Another device's file is refused with text 117 (shown through the
+    // message hook); another description version asks first (text 118).
+    const std::optional<ConfigurationValues> batch =
+        ReadConfiguration(fileName, [this](const QString& message) {
+            return AskWarningOkCancel(this, message) != PromptAnswer::Cancel;
+        });
+    if (!batch)
         return;
 
     TContainerFeatures* container = NewFeaturesContainer();
@@ -436,7 +403,7 @@ void TFormMain::ShowBatchPage() {
     InsertIntoPanel(PanelFrame, container);
     UseSingleBorder();
     CurrentPage = page;
-    page->LoadBatch(batch.registers, batch.values);
+    page->LoadBatch(batch->Registers, batch->Values);
     if (isMaximized())
         page->ApplyWindowGeometry(true);
     UpdateToolBar();

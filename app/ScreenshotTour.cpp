@@ -9,14 +9,20 @@
 #include "DCommunication.h"
 #include "DOptions.h"
 #include "DataPaths.h"
+#include "FConfiguration.h"
 #include "FMain.h"
+#include "PCategoryPanels.h"
+#include "PValueGrid.h"
 #include "Recognition.h"
 #include "VantrelApplication.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTextStream>
 #include <QThread>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -75,6 +81,10 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "message: " << message << Qt::endl;
     };
     SetAppPrompts(prompts);
+    SetDialogRunner([](QDialog& dialog) {
+        QTextStream(stderr) << "dialog: " << dialog.windowTitle() << Qt::endl;
+        return int(QDialog::Rejected);
+    });
 
     TFormMain window;
     window.show();
@@ -85,6 +95,26 @@ int main(int argc, char** argv) {
     if (!DeviceRecognised)
         std::fputs("the instrument was not recognised\n", stderr);
     saved &= save(&window, folder, QStringLiteral("recognition-page"));
+
+    // The configuration page of the recognised KM-800: the first input
+    // channel's screen with the values read and its second parameter
+    // described, and the monitoring list once its first tick has run.
+    window.ConfigurateClicked();
+    if (auto* configuration = qobject_cast<TFrameConfiguration*>(window.CurrentPage)) {
+        const QList<TCategoryPanel*> panels = configuration->PanelCategories->Panels();
+        if (panels.size() > 2 && panels[2]->Tree->topLevelItemCount() > 0)
+            panels[2]->Tree->setCurrentItem(panels[2]->Tree->topLevelItem(0));
+        if (configuration->EditorScreen->rowCount() > 2)
+            configuration->EditorScreen->setCurrentCell(2, 1);
+        QElapsedTimer waited;
+        waited.start();
+        while (configuration->ListMonitoring->rowCount() < 2 && waited.elapsed() < 5000)
+            settle();
+        saved &= save(&window, folder, QStringLiteral("configuration-page"));
+    } else {
+        std::fputs("the configuration page did not open\n", stderr);
+        saved = false;
+    }
     saved &= saveDialog<TFormOptions>(&window, folder, QStringLiteral("options-dialog"));
     saved &= saveDialog<TDialogAbout>(&window, folder, QStringLiteral("about-dialog"));
     return saved && DeviceRecognised ? 0 : 1;

@@ -9,5 +9,7 @@ int runShow(const QStringList& arguments);
 int runShowInterface(const QStringList& arguments);
 int runRead(const QStringList& arguments);
 int runWrite(const QStringList& arguments);
+int runSave(const QStringList& arguments);
+int runBatch(const QStringList& arguments);
 int runEval(const QStringList& arguments);
 int runFormat(const QStringList& arguments);

@@ -24,6 +24,10 @@ const SubCommand subCommands[] = {
                       "                                  read registers of the instrument"},
     {"write", runWrite, "write [--device FILE.kdd] ID=TEXT ...\n"
                         "                                  write registers of the instrument"},
+    {"save", runSave, "save --output FILE.cfg [--device FILE.kdd]\n"
+                      "                                  save the instrument's configuration to a file"},
+    {"batch", runBatch, "batch FILE.cfg --addresses N[,N...] [--device FILE.kdd] [--password N] [--yes] [--no-wait]\n"
+                        "                                  apply a configuration file to instruments one after another"},
     {"eval", runEval, "eval [--device FILE.kdd] [--set ID=VALUE]... [--value N] EXPR\n"
                       "                                  evaluate a description expression"},
     {"format", runFormat, "format --device FILE.kdd --register ID [--raw N | --text T] [--set ID=VALUE]...\n"
