@@ -39,27 +39,6 @@ QString readDeviceAccessPassword() {
 
 } // namespace
 
-StringsList::String CommunicationResultText(int kind) {
-    switch (kind) {
-    case 1:
-        return 66;
-    case 2:
-        return 64;
-    case 3:
-        return 65;
-    case 4:
-    case 7:
-        return 67;
-    case 5:
-    case 8:
-        return 68;
-    case 6:
-        return 69;
-    default:
-        return StringsList::NoText;
-    }
-}
-
 bool ReportCommunicationResult(int kind) {
     const StringsList::String text = CommunicationResultText(kind);
     if (text == StringsList::NoText)

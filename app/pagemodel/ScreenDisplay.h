@@ -9,14 +9,14 @@
 #include "PageGrids.h"
 #include "RegisterIdentifications.h"
 #include "StringsList.h"
+#include "WorkflowMessages.h"
 
 #include <QString>
 
 namespace ConfigurationPage {
 
-// The text that tells a result kind of ReadRegisters or WriteRegisters; 0
-// for success and for kinds that report nothing.
-StringsList::String CommunicationResultText(int kind);
+// The text that tells a result kind of ReadRegisters or WriteRegisters.
+using ::CommunicationResultText;
 // Reports the result kind (ReportMessage of its text) and tells whether it
 // was an error.
 bool ReportCommunicationResult(int kind);
