@@ -2,7 +2,9 @@
 // interface descriptions.
 #include "Catalogue.h"
 
+#include "DescriptionArena.h"
 #include "InterfaceReader.h"
+#include "TextPool.h"
 
 #include <algorithm>
 #include <deque>
@@ -45,6 +47,10 @@ void loadCatalogue() {
     catalogue.interfaces.clear();
     catalogue.report = CatalogueReport();
 
+    // The interface descriptions name the registers of the device
+    // descriptions: both passes share their texts, and one arena.
+    const SharedTextPoolScope sharedTexts;
+    const DescriptionArenaScope sharedArena;
     QList<Device> devices = readAllDeviceDescriptions(&catalogue.report.devices);
     QList<InterfaceStructure> layouts = readAllInterfaceDescriptions(&catalogue.report.interfaces);
 

@@ -5,13 +5,50 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 std::filesystem::path nativePath(const QString& fileName) {
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+enum class FileRead { Complete, Unreadable, TooLarge };
+
+// Reads a whole regular file into `buffer`, which takes its length. Anything
+// but a regular file, or a file over the size limit, is refused before it is
+// opened (a FIFO could block the load for ever); the file is also opened
+// without blocking, in case it changed in between.
+FileRead readRegularFile(const QByteArray& path, std::vector<char>& buffer) {
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return FileRead::Unreadable;
+    if (status.st_size > MaxDescriptionFileSize)
+        return FileRead::TooLarge;
+    const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return FileRead::Unreadable;
+    const struct Closer {
+        int file;
+        ~Closer() { ::close(file); }
+    } closer{file};
+    const auto size = static_cast<std::size_t>(status.st_size);
+    buffer.resize(size);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t count = ::read(file, buffer.data() + done, size - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) // an error, or the file shrank in between
+            return FileRead::Unreadable;
+        done += static_cast<std::size_t>(count);
+    }
+    return FileRead::Complete;
 }
 
 QString describe(const pugi::xml_parse_result& result) {
@@ -49,35 +86,38 @@ QStringList listDescriptionFiles(const QString& folder, const QString& extension
     return paths;
 }
 
-bool loadDescriptionDocument(pugi::xml_document& document, const QString& fileName, QString* failure) {
-    const std::filesystem::path path = nativePath(fileName);
-    std::error_code error;
-    // Anything but a regular file (a FIFO could block the load for ever) is refused.
-    if (!std::filesystem::is_regular_file(path, error)) {
+bool DescriptionDocumentLoader::load(const QString& fileName, QString* failure) {
+    document_.reset(); // it points into the buffer about to be overwritten
+    switch (readRegularFile(QFile::encodeName(fileName), buffer_)) {
+    case FileRead::Complete:
+        break;
+    case FileRead::TooLarge:
+        if (failure)
+            *failure = QStringLiteral("file too large");
+        return false;
+    case FileRead::Unreadable:
         if (failure)
             *failure = QStringLiteral("not a readable file");
         return false;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > static_cast<std::uintmax_t>(MaxDescriptionFileSize)) {
-        if (failure)
-            *failure = error ? QStringLiteral("not a readable file") : QStringLiteral("file too large");
-        return false;
-    }
-    const pugi::xml_parse_result result = document.load_file(path.c_str(), DescriptionParseOptions);
+    const unsigned int options = embeddingKeepsTextNodes(std::string_view(buffer_.data(), buffer_.size()))
+                                     ? FastDescriptionParseOptions
+                                     : DescriptionParseOptions;
+    const pugi::xml_parse_result result =
+        document_.load_buffer_inplace(buffer_.data(), buffer_.size(), options);
     if (!result) {
         if (failure)
-            *failure = result.status == pugi::status_file_not_found || result.status == pugi::status_io_error
-                           ? QStringLiteral("not a readable file")
-                           : describe(result);
+            *failure = describe(result);
         return false;
     }
     return true;
 }
 
 bool loadDescriptionDocument(pugi::xml_document& document, const QByteArray& bytes, QString* failure) {
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const pugi::xml_parse_result result = document.load_buffer(
-        bytes.constData(), static_cast<std::size_t>(bytes.size()), DescriptionParseOptions);
+        text.data(), text.size(),
+        embeddingKeepsTextNodes(text) ? FastDescriptionParseOptions : DescriptionParseOptions);
     if (!result) {
         if (failure)
             *failure = describe(result);

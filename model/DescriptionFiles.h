@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include <vector>
+
 // Files larger than this are not descriptions (real ones are well under a
 // megabyte); they are refused before being loaded.
 inline constexpr qint64 MaxDescriptionFileSize = 64 * 1024 * 1024;
@@ -19,8 +21,24 @@ inline constexpr qint64 MaxDescriptionFileSize = 64 * 1024 * 1024;
 // not exist gives an empty list.
 QStringList listDescriptionFiles(const QString& folder, const QString& extension);
 
-// Loads an XML document with DescriptionParseOptions. Only regular files up
-// to MaxDescriptionFileSize are loaded. On failure returns false and, when
-// asked, why.
-bool loadDescriptionDocument(pugi::xml_document& document, const QString& fileName, QString* failure);
+// Loads description documents one after another: each file is read into
+// the memory the previous one used and parsed in place, so a folder pass
+// allocates its file buffer once. Documents are parsed with
+// FastDescriptionParseOptions where embeddingKeepsTextNodes allows it, else
+// with DescriptionParseOptions. Only regular files up to
+// MaxDescriptionFileSize are loaded. A document lives until the next load:
+// it points into the loader's buffer.
+class DescriptionDocumentLoader {
+public:
+    // On failure returns false and, when asked, why; the document is empty then.
+    bool load(const QString& fileName, QString* failure);
+    const pugi::xml_document& document() const { return document_; }
+
+private:
+    std::vector<char> buffer_;
+    pugi::xml_document document_;
+};
+
+// Loads an XML document held in memory (the bytes are copied), with the
+// same options.
 bool loadDescriptionDocument(pugi::xml_document& document, const QByteArray& bytes, QString* failure);

@@ -4,8 +4,11 @@
 #include "DeviceReader.h"
 
 #include "DataPaths.h"
+#include "DescriptionArena.h"
 #include "DescriptionFiles.h"
 #include "DeviceReaderParts.h"
+#include "FolderPass.h"
+#include "TextPool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,7 +81,7 @@ private:
 };
 
 RegistersReadSoFar& registersReadSoFar() {
-    static RegistersReadSoFar registers;
+    thread_local RegistersReadSoFar registers;
     return registers;
 }
 
@@ -129,14 +132,14 @@ Ptr<Register> findReadRegister(const QString& uniqueIdentifier) {
 Device readDeviceDescription(const QString& fileName, QString* failure) {
     if (failure)
         failure->clear();
-    pugi::xml_document document;
+    DescriptionDocumentLoader loader;
     QString loadFailure;
-    if (!loadDescriptionDocument(document, fileName, &loadFailure)) {
+    if (!loader.load(fileName, &loadFailure)) {
         if (failure)
             *failure = QFileInfo(fileName).fileName() + QStringLiteral(": ") + loadFailure;
         return Device{};
     }
-    return readLoadedDescription(document, failure);
+    return readLoadedDescription(loader.document(), failure);
 }
 
 Device readDeviceDescriptionFromMemory(const QByteArray& bytes, QString* failure) {
@@ -153,31 +156,14 @@ QList<Device> readAllDeviceDescriptions(DescriptionFolderReport* report) {
 }
 
 QList<Device> readAllDeviceDescriptionsIn(const QString& folder, DescriptionFolderReport* report) {
-    const ExtensionsIniSession extensions;
-    QList<Device> devices;
-    for (const QString& fileName : listDescriptionFiles(folder, QStringLiteral("kdd"))) {
-        const QString name = QFileInfo(fileName).fileName();
-        // First pass: only a document whose root element is exactly "Device"
-        // is kept; anything else is skipped without a word. The kept
-        // document is read at once rather than loaded again in a second pass:
-        // the result and its order are the same, and only one document is
-        // held at a time.
-        pugi::xml_document document;
-        if (!loadDescriptionDocument(document, fileName, nullptr) ||
-            std::strcmp(document.document_element().name(), "Device") != 0) {
-            if (report)
-                report->filesSkipped.append(name);
-            continue;
-        }
-        QString failure;
-        devices.append(readLoadedDescription(document, &failure));
-        if (report) {
-            report->filesRead.append(name);
-            if (!failure.isEmpty()) {
-                report->filesFailed.append(name);
-                report->failures.append(failure);
-            }
-        }
-    }
-    return devices;
+    // Only a document whose root element is exactly "Device" is kept. A kept
+    // document is read at once rather than loaded again in a second pass:
+    // the result and its order are the same.
+    struct LaneState {
+        ExtensionsIniSession extensions;
+        SharedTextPoolScope sharedTexts;
+        DescriptionArenaScope sharedArena;
+    };
+    const QStringList fileNames = listDescriptionFiles(folder, QStringLiteral("kdd"));
+    return readFolderInLanes<Device, LaneState>(fileNames, "Device", report, readLoadedDescription);
 }

@@ -4,10 +4,13 @@
 // A register may name a base register read earlier in the same file; every
 // part it leaves out is then taken from the base register as the very same
 // objects (statements, rules, representation, composition list).
+#include "DescriptionArena.h"
 #include "DeviceReader.h"
 #include "DeviceReaderParts.h"
 
 #include <array>
+#include <charconv>
+#include <iterator>
 
 namespace {
 
@@ -21,35 +24,37 @@ Ptr<Statement> expressionOf(const QString& text) {
     return std::make_shared<Expression>(text);
 }
 
-Access defaultAccess() {
-    return Access{expressionOf(trueText), expressionOf(trueText), expressionOf(falseText)};
-}
-Range defaultRange() {
-    return Range{expressionOf(trueText), expressionOf(trueText)};
-}
-
-// A position in a list written in decimal; the common small ones are shared.
-QString positionText(int position) {
-    static const std::array<QString, 64> small = [] {
-        std::array<QString, 64> texts;
-        for (std::size_t i = 0; i < texts.size(); ++i)
-            texts[i] = QString::number(i);
-        return texts;
-    }();
-    return position < static_cast<int>(small.size()) ? small[static_cast<std::size_t>(position)]
-                                                     : QString::number(position);
+// A position in a list written in decimal, through the file's pool like
+// any other text.
+QString positionText(int position, TextPool& texts) {
+    char digits[16];
+    const char* end = std::to_chars(std::begin(digits), std::end(digits), position).ptr;
+    return texts.text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 // What the registers of one file share besides their base registers: equal
-// texts, and one object of each kind that stands for "none" (the empty
-// statement, no rule, no complex representation). Those carry nothing and
-// never change, and a description would otherwise hold thousands of them.
+// texts (with the other files of a folder pass, see SharedTextPoolScope), one
+// object of each kind that stands for "none" (the empty statement, no rule,
+// no complex representation), and the default statements of "Access" and
+// "Range". Those are never changed once read, and a description would
+// otherwise hold thousands of copies of them. Each default field has its own
+// object, so that within one register no two fields share a statement.
 struct FileParts {
-    TextPool texts;
+    DescriptionTexts texts;
     const Ptr<Statement> noStatement = std::make_shared<Statement>();
     const Ptr<BeforeWriteRule> noBeforeWriteRule = std::make_shared<BeforeWriteRule>();
     const Ptr<AfterWriteRule> noAfterWriteRule = std::make_shared<AfterWriteRule>();
     const Ptr<ComplexRepresentation> noRepresentation = std::make_shared<ComplexRepresentation>();
+    const Access defaultAccess{expressionOf(trueText), expressionOf(trueText), expressionOf(falseText)};
+    const Range defaultRange{expressionOf(trueText), expressionOf(trueText)};
+
+    // The arena of the folder pass, if any (see DescriptionArenaScope).
+    DescriptionArena* const arena = DescriptionArenaScope::activeArena();
+
+    TextPool* pool() { return &texts.pool(); }
+    template <class T, class... Args> Ptr<T> make(Args&&... args) {
+        return makeShared<T>(arena, std::forward<Args>(args)...);
+    }
 };
 
 class CurrentFormatReader {
@@ -82,25 +87,24 @@ Ptr<Statement> readStatement(const DescriptionNode& element, FileParts& file, in
 
 Ptr<Statement> readIf(const DescriptionNode& element, FileParts& file, int depth) {
     // Normally an element "Expression"; a bare text is taken as well.
-    Expression condition(element.container("Condition").firstChildNode().elementText(&file.texts));
+    Expression condition(element.container("Condition").firstChildNode().elementText(file.pool()));
     Ptr<Statement> thenStatement = readStatement(element.container("Then"), file, depth + 1);
     Ptr<Statement> elseStatement = readStatement(element.container("Else"), file, depth + 1);
-    return std::make_shared<IfConditional>(std::move(condition), std::move(thenStatement),
-                                           std::move(elseStatement));
+    return file.make<IfConditional>(std::move(condition), std::move(thenStatement), std::move(elseStatement));
 }
 
 Ptr<Statement> readSwitch(const DescriptionNode& element, FileParts& file, int depth) {
-    Expression selector(element.container("Selector").elementText(&file.texts));
+    Expression selector(element.container("Selector").elementText(file.pool()));
     PtrList<Case> cases;
     element.container("Cases").forEachEntry([&](const DescriptionNode& entry, int position) {
         const std::optional<DescriptionNode> value = entry.optional("Value");
-        QString caseValue = value ? value->elementText(&file.texts) : positionText(position);
-        cases.append(std::make_shared<Case>(
+        QString caseValue = value ? value->elementText(file.pool()) : positionText(position, *file.pool());
+        cases.append(file.make<Case>(
             Case{std::move(caseValue), readStatement(entry.container("Statement"), file, depth + 1)}));
     });
     Ptr<Statement> defaultCase =
         readStatement(element.container("DefaultCase").container("Statement"), file, depth + 1);
-    return std::make_shared<SwitchConditional>(std::move(selector), std::move(defaultCase), std::move(cases));
+    return file.make<SwitchConditional>(std::move(selector), std::move(defaultCase), std::move(cases));
 }
 
 // A statement element: its first child node says which statement it holds.
@@ -109,14 +113,14 @@ Ptr<Statement> readStatement(const DescriptionNode& element, FileParts& file, in
         element.fail(QStringLiteral("statements nested more than %1 deep").arg(MaxStatementDepth));
     const DescriptionNode first = element.firstChildNode();
     if (first.nameIsIgnoringCase("Expression"))
-        return std::make_shared<Expression>(first.elementText(&file.texts));
+        return file.make<Expression>(first.elementText(file.pool()));
     if (first.nameIsIgnoringCase("Conditional")) {
         const DescriptionNode kind = first.firstChildNode();
         if (kind.nameIsIgnoringCase("If"))
             return readIf(kind, file, depth);
         if (kind.nameIsIgnoringCase("Switch"))
             return readSwitch(kind, file, depth);
-        return std::make_shared<Conditional>();
+        return file.make<Conditional>();
     }
     return file.noStatement;
 }
@@ -125,10 +129,10 @@ Ptr<Statement> readStatement(const DescriptionNode& element, FileParts& file) {
     return readStatement(element, file, 1);
 }
 
-// An optional statement element with a default expression when it is absent.
+// An optional statement element with a default statement when it is absent.
 Ptr<Statement> readStatementOr(const DescriptionNode& element, FileParts& file,
-                               const QString& defaultExpression) {
-    return element.exists() ? readStatement(element, file) : expressionOf(defaultExpression);
+                               const Ptr<Statement>& defaultStatement) {
+    return element.exists() ? readStatement(element, file) : defaultStatement;
 }
 
 // ---------------------------------------------------------------------------
@@ -139,24 +143,24 @@ Ptr<AfterWriteRule> readAfterWriteRule(const DescriptionNode& afterWriteRules, F
                                      .container("ClearCachedRegisterValues")
                                      .firstChildNode();
     if (rule.nameIsIgnoringCase("RegistersList")) {
-        auto list = std::make_shared<RegistersList>();
+        auto list = file.make<RegistersList>();
         rule.forEachEntry([&](const DescriptionNode& entry, int) {
-            list->Registers.append(entry.elementText(&file.texts));
+            list->Registers.append(entry.elementText(file.pool()));
         });
         return list;
     }
     if (rule.nameIsIgnoringCase("AddressInterval")) {
         const qint32 first = rule.container("FirstAddress").integer("Address");
         const qint32 last = rule.container("LastAddress").integer("Address");
-        return std::make_shared<AddressInterval>(first, last);
+        return file.make<AddressInterval>(first, last);
     }
-    return std::make_shared<ClearCachedRegisterValues>();
+    return file.make<ClearCachedRegisterValues>();
 }
 
 Ptr<BeforeWriteRule> readBeforeWriteRule(const DescriptionNode& beforeWriteRules, FileParts& file) {
     const DescriptionNode confirmation =
         beforeWriteRules.container("PreWriteValidation").container("RequestUserConfirmation");
-    return std::make_shared<RequestUserConfirmation>(confirmation.childText("Message", &file.texts));
+    return file.make<RequestUserConfirmation>(confirmation.childText("Message", file.pool()));
 }
 
 // ---------------------------------------------------------------------------
@@ -172,7 +176,7 @@ SpecialDependency CurrentFormatReader::readSpecialDependency(const DescriptionNo
         return SpecialDependency{QString(), file_.noBeforeWriteRule, file_.noAfterWriteRule};
     const auto [baseElement, afterElement, beforeElement] =
         element.containers({"BaseRegister", "AfterWriteRules", "BeforeWriteRules"});
-    QString baseRegister = baseElement.childText("UniqueIdentifier");
+    QString baseRegister = baseElement.childText("UniqueIdentifier", file_.pool());
     if (!baseRegister.isEmpty())
         base = findReadRegister(baseRegister);
 
@@ -197,7 +201,7 @@ SpecialDependency CurrentFormatReader::readSpecialDependency(const DescriptionNo
 
 Constraints CurrentFormatReader::readConstraints(const DescriptionNode& element, const Register* base) {
     if (!element.exists())
-        return base ? base->Constraints : Constraints{defaultAccess(), defaultRange()};
+        return base ? base->Constraints : Constraints{file_.defaultAccess, file_.defaultRange};
     // (Lambdas capture no structured bindings: older compilers refuse that.)
     const std::array<DescriptionNode, 2> parts = element.containers({"Access", "Range"});
     const DescriptionNode& accessElement = parts[0];
@@ -206,17 +210,18 @@ Constraints CurrentFormatReader::readConstraints(const DescriptionNode& element,
     // (The elements of a braced list are read in order, left to right.)
     const auto readAccess = [&]() -> Access {
         if (!accessElement.exists())
-            return base ? base->Constraints.Access : defaultAccess();
+            return base ? base->Constraints.Access : file_.defaultAccess;
         // The defaults of a present "Access" never come from the base register.
         const auto [writable, displayable, dynamic] =
             accessElement.containers({"Writable", "Displayable", "Dynamic"});
-        return Access{readStatementOr(writable, file_, trueText),
-                      readStatementOr(displayable, file_, trueText),
-                      readStatementOr(dynamic, file_, falseText)};
+        const Access& defaults = file_.defaultAccess;
+        return Access{readStatementOr(writable, file_, defaults.Writable),
+                      readStatementOr(displayable, file_, defaults.Displayable),
+                      readStatementOr(dynamic, file_, defaults.Dynamic)};
     };
     const auto readRange = [&]() -> Range {
         if (!rangeElement.exists())
-            return base ? base->Constraints.Range : defaultRange();
+            return base ? base->Constraints.Range : file_.defaultRange;
         // Without children both limits are empty statements.
         if (!rangeElement.hasChildNodes())
             return Range{file_.noStatement, file_.noStatement};
@@ -231,16 +236,16 @@ Ptr<ComplexRepresentation> readComplexRepresentation(const DescriptionNode& elem
         PtrList<Association> associations;
         enumeration->forEachEntry([&](const DescriptionNode& entry, int position) {
             const std::optional<DescriptionNode> value = entry.optional("Value");
-            associations.append(std::make_shared<Association>(
-                Association{value ? value->text(&file.texts) : positionText(position),
-                            entry.childText("Representation", &file.texts)}));
+            associations.append(file.make<Association>(
+                Association{value ? value->text(file.pool()) : positionText(position, *file.pool()),
+                            entry.childText("Representation", file.pool())}));
         });
-        return std::make_shared<Enumeration>(std::move(associations));
+        return file.make<Enumeration>(std::move(associations));
     }
     if (const std::optional<DescriptionNode> decimal = element.optional("DecimalFormatting")) {
         const std::optional<DescriptionNode> potentiation = decimal->optional("SimplePotentiation");
-        return std::make_shared<DecimalFormatting>(
-            potentiation ? potentiation->childText("Exponent", &file.texts) : QString());
+        return file.make<DecimalFormatting>(potentiation ? potentiation->childText("Exponent", file.pool())
+                                                         : QString());
     }
     return file.noRepresentation;
 }
@@ -270,7 +275,7 @@ VisualFormatting CurrentFormatReader::readVisualFormatting(const DescriptionNode
     if (conversionElement.exists()) {
         // A "SourceType" in the file is not read: the source is always "int".
         conversion =
-            TypeConversion{QStringLiteral("int"), conversionElement.childText("TargetType", &file_.texts)};
+            TypeConversion{QStringLiteral("int"), conversionElement.childText("TargetType", file_.pool())};
     } else if (base) {
         conversion = base->VisualFormatting.TypeConversion;
     }
@@ -282,7 +287,7 @@ VisualFormatting CurrentFormatReader::readVisualFormatting(const DescriptionNode
     AffixAppend affix;
     if (affixElement.exists()) {
         const auto [prefix, suffix] = affixElement.containers({"Prefix", "Suffix"});
-        affix = AffixAppend{prefix.text(&file_.texts), suffix.text(&file_.texts)};
+        affix = AffixAppend{prefix.text(file_.pool()), suffix.text(file_.pool())};
     } else if (base) {
         affix = base->VisualFormatting.AffixAppend;
     }
@@ -296,18 +301,18 @@ Ptr<Register> CurrentFormatReader::readPhysicalRegister(const DescriptionNode& e
     const auto [uniqueIdentifier, address, mnemonic, expandedName, description] =
         informationElement.containers(
             {"UniqueIdentifier", "Address", "Mnemonic", "ExpandedName", "Description"});
-    QString uniqueIdentifierText = uniqueIdentifier.text();
+    QString uniqueIdentifierText = uniqueIdentifier.text(file_.pool());
     const quint16 addressValue = toField16(address.elementInteger());
-    auto information =
-        std::make_shared<PhysicalInformation>(std::move(uniqueIdentifierText), mnemonic.text(),
-                                              expandedName.text(), description.text(), addressValue);
+    auto information = file_.make<PhysicalInformation>(
+        std::move(uniqueIdentifierText), mnemonic.text(file_.pool()), expandedName.text(file_.pool()),
+        description.text(file_.pool()), addressValue);
 
     Ptr<Register> base;
     SpecialDependency dependency = readSpecialDependency(dependencyElement, base);
     Constraints constraints = readConstraints(constraintsElement, base.get());
     VisualFormatting formatting = readVisualFormatting(formattingElement, base.get());
-    return std::make_shared<PhysicalRegister>(std::move(dependency), std::move(constraints),
-                                              std::move(formatting), std::move(information));
+    return file_.make<PhysicalRegister>(std::move(dependency), std::move(constraints), std::move(formatting),
+                                        std::move(information));
 }
 
 Ptr<Register> CurrentFormatReader::readVirtualRegister(const DescriptionNode& entry) {
@@ -316,8 +321,9 @@ Ptr<Register> CurrentFormatReader::readVirtualRegister(const DescriptionNode& en
                                                        "Constraints", "Composition", "VisualFormatting"});
     const auto [uniqueIdentifier, mnemonic, expandedName, description] =
         informationElement.containers({"UniqueIdentifier", "Mnemonic", "ExpandedName", "Description"});
-    auto information = std::make_shared<VirtualInformation>(uniqueIdentifier.text(), mnemonic.text(),
-                                                            expandedName.text(), description.text());
+    auto information =
+        file_.make<VirtualInformation>(uniqueIdentifier.text(file_.pool()), mnemonic.text(file_.pool()),
+                                       expandedName.text(file_.pool()), description.text(file_.pool()));
 
     Ptr<Register> base;
     SpecialDependency dependency = readSpecialDependency(dependencyElement, base);
@@ -325,27 +331,29 @@ Ptr<Register> CurrentFormatReader::readVirtualRegister(const DescriptionNode& en
     PtrList<Concatenation> composition;
     if (compositionElement.exists()) {
         compositionElement.container("Concatenation").forEachEntry([&](const DescriptionNode& part, int) {
-            composition.append(
-                std::make_shared<Concatenation>(Concatenation{part.elementText(&file_.texts)}));
+            composition.append(file_.make<Concatenation>(Concatenation{part.elementText(file_.pool())}));
         });
     } else if (const auto* virtualBase = dynamic_cast<const VirtualRegister*>(base.get())) {
         composition = virtualBase->Composition;
     }
     VisualFormatting formatting = readVisualFormatting(formattingElement, base.get());
-    return std::make_shared<VirtualRegister>(std::move(dependency), std::move(constraints),
-                                             std::move(formatting), std::move(information),
-                                             std::move(composition));
+    return file_.make<VirtualRegister>(std::move(dependency), std::move(constraints), std::move(formatting),
+                                       std::move(information), std::move(composition));
 }
 
 void CurrentFormatReader::readRegisters(const DescriptionNode& registers, DeviceRegisters& result) {
     // Each register joins the registers read so far once it is complete, so
     // it can serve as the base of later ones but never of itself.
-    registers.container("PhysicalRegisters").forEachEntry([&](const DescriptionNode& entry, int) {
+    const DescriptionNode physicalRegisters = registers.container("PhysicalRegisters");
+    const std::optional<DescriptionNode> virtualRegisters = registers.optional("VirtualRegisters");
+    result.Registers.reserve(physicalRegisters.entryCount() +
+                             (virtualRegisters ? virtualRegisters->entryCount() : 0));
+    physicalRegisters.forEachEntry([&](const DescriptionNode& entry, int) {
         Ptr<Register> reg = readPhysicalRegister(entry);
         rememberReadRegister(reg);
         result.Registers.append(std::move(reg));
     });
-    if (const std::optional<DescriptionNode> virtualRegisters = registers.optional("VirtualRegisters")) {
+    if (virtualRegisters) {
         virtualRegisters->forEachEntry([&](const DescriptionNode& entry, int) {
             Ptr<Register> reg = readVirtualRegister(entry);
             rememberReadRegister(reg);
@@ -355,14 +363,15 @@ void CurrentFormatReader::readRegisters(const DescriptionNode& registers, Device
 
     const DescriptionNode configuration = registers.container("ConfigurationRegisters");
     const DescriptionNode identification = configuration.container("IdentificationRegisters");
-    result.IdentificationRegisters.DeviceIdentifier = identification.childText("DeviceIdentifier");
-    result.IdentificationRegisters.HardwareVersion = identification.childText("HardwareVersion");
-    result.IdentificationRegisters.FirmwareVersion = identification.childText("FirmwareVersion");
+    TextPool* pool = file_.pool();
+    result.IdentificationRegisters.DeviceIdentifier = identification.childText("DeviceIdentifier", pool);
+    result.IdentificationRegisters.HardwareVersion = identification.childText("HardwareVersion", pool);
+    result.IdentificationRegisters.FirmwareVersion = identification.childText("FirmwareVersion", pool);
     result.CommunicationRegisters.Address =
-        configuration.container("CommunicationRegisters").childText("Address");
+        configuration.container("CommunicationRegisters").childText("Address", pool);
     const DescriptionNode protection = configuration.container("ProtectionRegisters");
-    result.ProtectionRegisters.Autentication = protection.container("Autentication").elementText();
-    result.ProtectionRegisters.Personalization = protection.container("Personalization").elementText();
+    result.ProtectionRegisters.Autentication = protection.container("Autentication").elementText(pool);
+    result.ProtectionRegisters.Personalization = protection.container("Personalization").elementText(pool);
 }
 
 DeviceIdentification CurrentFormatReader::readIdentification(const DescriptionNode& identification) {

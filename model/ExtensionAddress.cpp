@@ -14,14 +14,15 @@ namespace {
 
 using ExtensionsIni = CSimpleIniA;
 
-// The reading of the active session, if any.
+// The reading of this thread's active session, if any (each reading lane
+// opens its own).
 std::unique_ptr<ExtensionsIni>& sessionIni() {
-    static std::unique_ptr<ExtensionsIni> ini;
+    thread_local std::unique_ptr<ExtensionsIni> ini;
     return ini;
 }
 
 int& sessionDepth() {
-    static int depth = 0;
+    thread_local int depth = 0;
     return depth;
 }
 

@@ -11,7 +11,10 @@
 #include "InterfaceReader.h"
 
 #include "DataPaths.h"
+#include "DescriptionArena.h"
 #include "DescriptionFiles.h"
+#include "FolderPass.h"
+#include "TextPool.h"
 #include "XmlValueAccess.h"
 
 #include <QFile>
@@ -28,6 +31,19 @@
 namespace {
 
 const char* const RootName = "Interface";
+
+// What the reading of one document shares: equal texts (see
+// SharedTextPoolScope) and the arena of a folder pass (see
+// DescriptionArenaScope), if any.
+struct DocumentParts {
+    DescriptionTexts texts;
+    DescriptionArena* const arena = DescriptionArenaScope::activeArena();
+
+    TextPool& pool() { return texts.pool(); }
+    template <class T, class... Args> Ptr<T> make(Args&&... args) {
+        return makeShared<T>(arena, std::forward<Args>(args)...);
+    }
+};
 
 bool isPlainTextElement(const pugi::xml_node& node) {
     if (node.type() != pugi::node_element)
@@ -46,10 +62,9 @@ std::string_view safeTextUtf8(const pugi::xml_node& parent, const char* name, st
     return isPlainTextElement(child) ? DescriptionNode(child).ownText(buffer) : std::string_view();
 }
 
-QString safeText(const pugi::xml_node& parent, const char* name) {
+QString safeText(const pugi::xml_node& parent, const char* name, DocumentParts& parts) {
     std::string buffer;
-    const std::string_view text = safeTextUtf8(parent, name, buffer);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return parts.pool().text(safeTextUtf8(parent, name, buffer));
 }
 
 // A safe text converted to an integer, or nothing when it is not one.
@@ -58,14 +73,20 @@ std::optional<qint32> safeInteger(const pugi::xml_node& parent, const char* name
     return parseDecimalInteger(safeTextUtf8(parent, name, buffer));
 }
 
-QString entryText(const pugi::xml_node& entry) {
-    return DescriptionNode(entry).elementText();
+// The entries of a list (every child node, a text one too, see
+// DescriptionNode::forEachEntry); `visit` gets each entry's place.
+template <class Visit> void forEachEntryOf(const pugi::xml_node& list, Visit&& visit) {
+    DescriptionNode(list).forEachEntry([&](const DescriptionNode& entry, int) { visit(entry); });
 }
 
-PtrList<RegisterIdentification> readRegisterList(const pugi::xml_node& list) {
+PtrList<RegisterIdentification> readRegisterList(const pugi::xml_node& list, DocumentParts& parts) {
+    const DescriptionNode entries(list);
     PtrList<RegisterIdentification> registers;
-    for (pugi::xml_node entry = list.first_child(); entry; entry = entry.next_sibling())
-        registers.append(std::make_shared<RegisterIdentification>(RegisterIdentification{entryText(entry)}));
+    registers.reserve(entries.entryCount());
+    entries.forEachEntry([&](const DescriptionNode& entry, int) {
+        registers.append(
+            parts.make<RegisterIdentification>(RegisterIdentification{entry.elementText(&parts.pool())}));
+    });
     return registers;
 }
 
@@ -93,63 +114,66 @@ InterfaceIdentification readIdentification(const pugi::xml_node& identification)
     return result;
 }
 
-Ptr<InterfaceScreen> readScreen(const pugi::xml_node& entry) {
-    auto screen = std::make_shared<InterfaceScreen>();
+Ptr<InterfaceScreen> readScreen(const pugi::xml_node& entry, DocumentParts& parts) {
+    auto screen = parts.make<InterfaceScreen>();
     const pugi::xml_node information = entry.child("ScreenInformation");
-    screen->ScreenInformation.UniqueIdentifier = safeText(information, "UniqueIdentifier");
-    screen->ScreenInformation.ExpandedName = safeText(information, "ExpandedName");
-    screen->ScreenInformation.Description = safeText(information, "Description");
-    screen->Registers = readRegisterList(entry.child("Registers"));
+    screen->ScreenInformation.UniqueIdentifier = safeText(information, "UniqueIdentifier", parts);
+    screen->ScreenInformation.ExpandedName = safeText(information, "ExpandedName", parts);
+    screen->ScreenInformation.Description = safeText(information, "Description", parts);
+    screen->Registers = readRegisterList(entry.child("Registers"), parts);
     return screen;
 }
 
-Ptr<Category> readCategory(const pugi::xml_node& entry) {
-    auto category = std::make_shared<Category>();
+Ptr<Category> readCategory(const pugi::xml_node& entry, DocumentParts& parts) {
+    auto category = parts.make<Category>();
     const pugi::xml_node information = entry.child("CategoryInformation");
-    category->CategoryInformation.UniqueIdentifier = safeText(information, "UniqueIdentifier");
-    category->CategoryInformation.ExpandedName = safeText(information, "ExpandedName");
-    category->CategoryInformation.Description = safeText(information, "Description");
-    for (pugi::xml_node screen = entry.child("Screens").first_child(); screen; screen = screen.next_sibling())
-        category->Screens.append(readScreen(screen));
+    category->CategoryInformation.UniqueIdentifier = safeText(information, "UniqueIdentifier", parts);
+    category->CategoryInformation.ExpandedName = safeText(information, "ExpandedName", parts);
+    category->CategoryInformation.Description = safeText(information, "Description", parts);
+    // A text entry has no children: looking into it finds nothing, as into null.
+    forEachEntryOf(entry.child("Screens"), [&](const DescriptionNode& screen) {
+        category->Screens.append(readScreen(screen.xmlNodeOrNull(), parts));
+    });
     return category;
 }
 
-MonitoringScreen readMonitoring(const pugi::xml_node& monitoring) {
+MonitoringScreen readMonitoring(const pugi::xml_node& monitoring, DocumentParts& parts) {
     MonitoringScreen result;
     result.RefreshInterval = safeInteger(monitoring, "RefreshInterval").value_or(NoRefreshInterval);
-    result.Registers = readRegisterList(monitoring.child("Registers"));
+    result.Registers = readRegisterList(monitoring.child("Registers"), parts);
     return result;
 }
 
 // Everything but the monitoring list, which only version 2 and later carry.
-InterfaceStructure readInterfaceCommon(const pugi::xml_node& root) {
+InterfaceStructure readInterfaceCommon(const pugi::xml_node& root, DocumentParts& parts) {
     InterfaceStructure result;
     result.Identification = readIdentification(root.child("Identification"));
-    for (pugi::xml_node entry = root.child("Categories").first_child(); entry; entry = entry.next_sibling())
-        result.Categories.append(readCategory(entry));
-    if (const pugi::xml_node order = root.child("Order")) {
-        for (pugi::xml_node entry = order.first_child(); entry; entry = entry.next_sibling())
-            result.Order.append(std::make_shared<CategoryOrder>(CategoryOrder{entryText(entry)}));
-    }
+    forEachEntryOf(root.child("Categories"), [&](const DescriptionNode& entry) {
+        result.Categories.append(readCategory(entry.xmlNodeOrNull(), parts));
+    });
+    forEachEntryOf(root.child("Order"), [&](const DescriptionNode& entry) {
+        result.Order.append(parts.make<CategoryOrder>(CategoryOrder{entry.elementText(&parts.pool())}));
+    });
     return result;
 }
 
-InterfaceStructure readInterfaceV1(const pugi::xml_node& root) {
-    return readInterfaceCommon(root);
+InterfaceStructure readInterfaceV1(const pugi::xml_node& root, DocumentParts& parts) {
+    return readInterfaceCommon(root, parts);
 }
 
-InterfaceStructure readInterfaceV2(const pugi::xml_node& root) {
-    InterfaceStructure result = readInterfaceCommon(root);
-    result.Monitoring = readMonitoring(root.child("Monitoring"));
+InterfaceStructure readInterfaceV2(const pugi::xml_node& root, DocumentParts& parts) {
+    InterfaceStructure result = readInterfaceCommon(root, parts);
+    result.Monitoring = readMonitoring(root.child("Monitoring"), parts);
     return result;
 }
 
 // Reads a loaded document; a failure gives the default structure and its reason.
 InterfaceStructure readInterfaceDocument(const pugi::xml_document& document, QString* failure) {
     try {
+        DocumentParts parts;
         const pugi::xml_node root = document.document_element();
         const qint32 version = DescriptionNode(root).versionAttribute();
-        return version == 1 ? readInterfaceV1(root) : readInterfaceV2(root);
+        return version == 1 ? readInterfaceV1(root, parts) : readInterfaceV2(root, parts);
     } catch (const DescriptionReadError& error) {
         *failure = error.message();
     } catch (const std::exception& error) {
@@ -162,10 +186,10 @@ InterfaceStructure readInterfaceDocument(const pugi::xml_document& document, QSt
 
 InterfaceStructure readInterfaceDescription(const QString& fileName, QString* failure) {
     QString problem;
-    pugi::xml_document document;
+    DescriptionDocumentLoader loader;
     InterfaceStructure result;
-    if (loadDescriptionDocument(document, fileName, &problem))
-        result = readInterfaceDocument(document, &problem);
+    if (loader.load(fileName, &problem))
+        result = readInterfaceDocument(loader.document(), &problem);
     else
         problem = QFileInfo(fileName).fileName() + QStringLiteral(": ") + problem;
     if (failure)
@@ -175,31 +199,17 @@ InterfaceStructure readInterfaceDescription(const QString& fileName, QString* fa
 
 QList<InterfaceStructure> readAllInterfaceDescriptionsIn(const QString& folder,
                                                          DescriptionFolderReport* report) {
-    DescriptionFolderReport ignored;
-    DescriptionFolderReport& out = report ? *report : ignored;
-    QList<InterfaceStructure> interfaces;
     // The files are examined in two passes, one keeping the files that load
     // as XML with the root "Interface" and one reading the kept files in the
     // same order. Reading a description depends on nothing but its own
     // document, so each file is parsed once and read at once when it is kept:
     // the result is the same as two passes, at half the parsing.
-    for (const QString& path : listDescriptionFiles(folder, QStringLiteral("kid"))) {
-        const QString name = QFileInfo(path).fileName();
-        pugi::xml_document document;
-        if (!loadDescriptionDocument(document, path, nullptr) ||
-            std::strcmp(document.document_element().name(), RootName) != 0) {
-            out.filesSkipped.append(name);
-            continue;
-        }
-        QString failure;
-        interfaces.append(readInterfaceDocument(document, &failure));
-        out.filesRead.append(name);
-        if (!failure.isEmpty()) {
-            out.filesFailed.append(name);
-            out.failures.append(failure);
-        }
-    }
-    return interfaces;
+    struct LaneState {
+        SharedTextPoolScope sharedTexts;
+        DescriptionArenaScope sharedArena;
+    };
+    const QStringList paths = listDescriptionFiles(folder, QStringLiteral("kid"));
+    return readFolderInLanes<InterfaceStructure, LaneState>(paths, RootName, report, readInterfaceDocument);
 }
 
 QList<InterfaceStructure> readAllInterfaceDescriptions(DescriptionFolderReport* report) {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -112,54 +113,90 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool DescriptionNode::hasChildNodes() const {
+    if (!node_ || embeddedText_)
+        return false;
+    const pugi::xml_node node = xmlNode();
+    return holdsEmbeddedText(node) || handleOf(node.first_child());
+}
+
+int DescriptionNode::entryCount() const {
+    int count = 0;
+    forEachEntry([&count](const DescriptionNode&, int) { ++count; });
+    return count;
+}
+
 bool DescriptionNode::nameIs(const char* name) const {
-    return node_.type() == pugi::node_element && std::strcmp(node_.name(), name) == 0;
+    // Only an element has a name among the nodes a description has; the
+    // type is asked only of a match, to make sure.
+    if (!node_ || embeddedText_)
+        return false;
+    const pugi::xml_node node = xmlNode();
+    return sameName(node.name(), name) && node.type() == pugi::node_element;
 }
 
 bool DescriptionNode::nameIsIgnoringCase(const char* name) const {
-    if (node_.type() != pugi::node_element)
+    if (!node_ || embeddedText_)
         return false;
-    const char* own = node_.name();
-    return std::strcmp(own, name) == 0 || equalsIgnoringCase(own, name); // mostly written as expected
+    const pugi::xml_node node = xmlNode();
+    const char* own = node.name();
+    if (asciiLower(own[0]) != asciiLower(name[0])) // most names that differ do so at once
+        return false;
+    // Mostly written as expected.
+    return (sameName(own, name) || equalsIgnoringCase(own, name)) && node.type() == pugi::node_element;
 }
 
 DescriptionNode DescriptionNode::missingChild(const char* name) const {
-    if (exists() || !missingName_)
-        return DescriptionNode(node_, std::string(), name);
-    std::string steps =
-        missingSteps_.empty() ? std::string(missingName_) : missingSteps_ + '/' + missingName_;
-    return DescriptionNode(anchor_, std::move(steps), name);
+    if (node_ || !missingName_)
+        return DescriptionNode(node_, embeddedText_, nullptr, name);
+    auto steps = std::make_shared<const std::string>(missingSteps_ ? *missingSteps_ + '/' + missingName_
+                                                                   : std::string(missingName_));
+    return DescriptionNode(anchor_, anchorIsEmbeddedText_, std::move(steps), name);
 }
 
 DescriptionNode DescriptionNode::container(const char* name) const {
-    if (exists())
-        if (pugi::xml_node child = node_.child(name))
+    if (node_ && !embeddedText_)
+        if (const pugi::xml_node child = xmlNode().child(name); handleOf(child))
             return DescriptionNode(child);
     return missingChild(name);
 }
 
 std::optional<DescriptionNode> DescriptionNode::optional(const char* name) const {
-    if (exists())
-        if (pugi::xml_node child = node_.child(name))
+    if (node_ && !embeddedText_)
+        if (const pugi::xml_node child = xmlNode().child(name); handleOf(child))
             return DescriptionNode(child);
     return std::nullopt;
 }
 
 DescriptionNode DescriptionNode::firstChildNode() const {
-    if (exists())
-        if (pugi::xml_node child = node_.first_child())
+    if (node_ && !embeddedText_) {
+        const pugi::xml_node node = xmlNode();
+        if (holdsEmbeddedText(node))
+            return embeddedTextOf(node_);
+        if (const pugi::xml_node child = node.first_child(); handleOf(child))
             return DescriptionNode(child);
+    }
     return missingChild("*");
 }
 
 std::string_view DescriptionNode::ownText(std::string& buffer) const {
-    if (!exists())
+    if (!node_)
         return {};
-    if (isTextNode(node_))
-        return node_.value();
+    const pugi::xml_node node = xmlNode();
+    if (embeddedText_)
+        return node.value();
+    const pugi::xml_node_type type = node.type();
+    if (type == pugi::node_pcdata || type == pugi::node_cdata)
+        return node.value();
+    // The first piece may be kept in the element itself (never empty then).
     std::string_view single;
     int pieces = 0;
-    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+    if (type == pugi::node_element)
+        if (const char* embedded = node.value(); embedded[0] != '\0') {
+            single = embedded;
+            pieces = 1;
+        }
+    for (pugi::xml_node child = node.first_child(); handleOf(child); child = child.next_sibling()) {
         if (!isTextNode(child))
             continue;
         if (pieces == 0) {
@@ -174,22 +211,45 @@ std::string_view DescriptionNode::ownText(std::string& buffer) const {
     return pieces <= 1 ? single : std::string_view(buffer);
 }
 
-QString TextPool::text(std::string_view utf8, bool stable) {
-    const auto convert = [&] { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); };
-    if (!stable || utf8.empty())
-        return convert();
-    const QByteArrayView key(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    if (const auto found = texts_.constFind(key); found != texts_.cend())
-        return found.value();
-    return texts_.insert(key, convert()).value();
+bool embeddingKeepsTextNodes(std::string_view document) {
+    if (document.empty())
+        return true;
+    if (std::memchr(document.data(), '\0', document.size()))
+        return false;
+    // Character references are decoded as the parser does, the number
+    // wrapping around in 32 bits; one that is not closed by ";" stays text.
+    const char* const end = document.data() + document.size();
+    for (const char* at = document.data();
+         (at = static_cast<const char*>(std::memchr(at, '&', static_cast<std::size_t>(end - at)))); ++at) {
+        const char* digit = at + 1;
+        if (digit == end || *digit != '#')
+            continue;
+        ++digit;
+        const bool hexadecimal = digit != end && *digit == 'x';
+        if (hexadecimal)
+            ++digit;
+        std::uint32_t value = 0;
+        int digits = 0;
+        for (; digit != end; ++digit, ++digits) {
+            const char c = *digit;
+            if (c >= '0' && c <= '9')
+                value = value * (hexadecimal ? 16 : 10) + static_cast<std::uint32_t>(c - '0');
+            else if (hexadecimal && (c | ' ') >= 'a' && (c | ' ') <= 'f')
+                value = value * 16 + static_cast<std::uint32_t>((c | ' ') - 'a' + 10);
+            else
+                break;
+        }
+        if (digit != end && *digit == ';' && digits > 0 && value == 0)
+            return false;
+    }
+    return true;
 }
 
 namespace {
 
-QString textFrom(std::string_view own, const std::string& buffer, TextPool* pool) {
-    // Only a text of one piece lies in the document; one put together lies in the buffer.
+QString textFrom(std::string_view own, TextPool* pool) {
     if (pool)
-        return pool->text(own, buffer.empty());
+        return pool->text(own);
     return QString::fromUtf8(own.data(), static_cast<qsizetype>(own.size()));
 }
 
@@ -197,8 +257,7 @@ QString textFrom(std::string_view own, const std::string& buffer, TextPool* pool
 
 QString DescriptionNode::text(TextPool* pool) const {
     std::string buffer;
-    const std::string_view own = ownText(buffer);
-    return textFrom(own, buffer, pool);
+    return textFrom(ownText(buffer), pool);
 }
 
 QString DescriptionNode::childText(const char* name, TextPool* pool) const {
@@ -212,7 +271,7 @@ QString DescriptionNode::elementText(TextPool* pool) const {
     const std::string_view own = ownText(buffer);
     if (own.empty())
         fail(QStringLiteral("empty"));
-    return textFrom(own, buffer, pool);
+    return textFrom(own, pool);
 }
 
 qint32 DescriptionNode::ownInteger() const {
@@ -245,7 +304,9 @@ bool DescriptionNode::boolean(const char* name) const {
 }
 
 qint32 DescriptionNode::versionAttribute() const {
-    const pugi::xml_attribute attribute = node_.attribute("version");
+    // A text has no attributes, also one kept in its element.
+    const pugi::xml_attribute attribute =
+        embeddedText_ ? pugi::xml_attribute() : xmlNode().attribute("version");
     if (!attribute)
         fail(QStringLiteral("no attribute 'version'"));
     if (const std::optional<qint32> value = parseDecimalInteger(attribute.value()))
@@ -254,13 +315,15 @@ qint32 DescriptionNode::versionAttribute() const {
 }
 
 QString DescriptionNode::path() const {
-    if (exists())
-        return pathOf(node_);
+    if (node_)
+        return embeddedText_ ? pathOf(xmlNode()) + QStringLiteral("/#text") : pathOf(xmlNode());
     QStringList steps;
-    if (const QString anchorPath = pathOf(anchor_); !anchorPath.isEmpty())
+    if (const QString anchorPath = pathOf(nodeOf(anchor_)); !anchorPath.isEmpty())
         steps.append(anchorPath);
-    if (!missingSteps_.empty())
-        steps.append(QString::fromUtf8(missingSteps_.data(), static_cast<qsizetype>(missingSteps_.size())));
+    if (anchorIsEmbeddedText_)
+        steps.append(QStringLiteral("#text"));
+    if (missingSteps_)
+        steps.append(QString::fromStdString(*missingSteps_));
     if (missingName_)
         steps.append(QString::fromUtf8(missingName_));
     return steps.join(QLatin1Char('/'));

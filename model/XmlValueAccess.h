@@ -9,7 +9,7 @@
 // (a step carries "[k]" when its parent holds several elements of that name).
 //
 // Which nodes count. Documents are parsed with DescriptionParseOptions
-// (pugixml's defaults): comments, processing instructions and the document
+// (pugixml's defaults) or to the same effect (see below): comments, processing instructions and the document
 // type declaration are not nodes, and neither is text made of white space
 // only. The child nodes of an element are therefore its elements and its
 // non-blank text and CDATA sections, in document order. A comment never
@@ -22,21 +22,31 @@
 // nothing, so "<E>a<x>b</x>c</E>" reads "ac" and "<E><x>b</x></E>" is empty.
 // The text of a text node is the node's value. Texts keep their white space;
 // numbers and booleans ignore white space around them.
+//
+// Documents loaded from files are mostly parsed with
+// FastDescriptionParseOptions, which keep an element's first text in the
+// element itself rather than in a node of its own: a description is mostly
+// such texts, and the parser then makes half the nodes. A DescriptionNode
+// shows such a text as the text node it stands for (a child node, a list
+// entry, a "#text" step of a path), so the nodes are the same either way.
 #pragma once
 
-#include <QByteArrayView>
-#include <QHash>
+#include "TextPool.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <pugixml.hpp>
 
 #include <array>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // Reading a description failed: the file is unreadable as a whole.
 class DescriptionReadError : public std::runtime_error {
@@ -51,6 +61,19 @@ public:
 // is ever expanded (a reference to one stays in the text as written) and no
 // external entity is loaded.
 inline constexpr unsigned int DescriptionParseOptions = pugi::parse_default;
+// The same, with the first text of an element kept in the element (see
+// above). Only for documents for which embeddingKeepsTextNodes holds.
+inline constexpr unsigned int FastDescriptionParseOptions =
+    DescriptionParseOptions | pugi::parse_embed_pcdata;
+
+// Whether a document parsed with FastDescriptionParseOptions shows the same
+// nodes as with DescriptionParseOptions. An element's first text that reads
+// as nothing at all (a character reference to the character 0, "&#0;") is a
+// node of its own in the one and is lost in the other. Such documents, and
+// any that hold a zero byte (as all text in UTF-16 or UTF-32 does, where
+// such references cannot be searched for byte-wise), are parsed with
+// DescriptionParseOptions.
+bool embeddingKeepsTextNodes(std::string_view document);
 
 // Statement elements nest (If and Switch hold statements); deeper nesting
 // makes the file unreadable, which keeps the readers' recursion bounded.
@@ -71,28 +94,19 @@ inline quint16 toField16(qint32 value) {
     return static_cast<quint16>(value);
 }
 
-// Equal texts of one document read as one shared QString. Descriptions
-// repeat the same expressions, labels and type names over and over, and
-// sharing them saves an allocation and its memory per repetition. The pool
-// keeps views into the document: clear it before the document goes.
-class TextPool {
-public:
-    // The text as a QString; `stable` tells that `utf8` lies in the document.
-    QString text(std::string_view utf8, bool stable);
-    void clear() { texts_.clear(); }
-
-private:
-    QHash<QByteArrayView, QString> texts_;
-};
+// Element names compared: names mostly differ in their first letter.
+inline bool sameName(const char* a, const char* b) {
+    return a[0] == b[0] && (a[0] == '\0' || std::strcmp(a + 1, b + 1) == 0);
+}
 
 class DescriptionNode {
 public:
-    explicit DescriptionNode(pugi::xml_node node) : node_(node) {}
+    explicit DescriptionNode(pugi::xml_node node) : node_(handleOf(node)) {}
     // No place at all (an empty path).
     DescriptionNode() = default;
 
-    bool exists() const { return !node_.empty(); }
-    bool hasChildNodes() const { return !node_.first_child().empty(); }
+    bool exists() const { return node_ != nullptr; }
+    bool hasChildNodes() const;
     // Element name, case-sensitive / ASCII case ignored. A text node or a
     // missing place matches no name.
     bool nameIs(const char* name) const;
@@ -128,10 +142,21 @@ public:
     // list: calls visit(entry, position) for every child node in document
     // order, position counting from 0.
     template <class Visit> void forEachEntry(Visit&& visit) const {
+        if (!node_ || embeddedText_)
+            return;
         int position = 0;
-        for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
+        const pugi::xml_node node = xmlNode();
+        if (holdsEmbeddedText(node))
+            visit(embeddedTextOf(node_), position++);
+        for (pugi::xml_node child = node.first_child(); handleOf(child); child = child.next_sibling())
             visit(DescriptionNode(child), position++);
     }
+    // The number of entries forEachEntry visits.
+    int entryCount() const;
+
+    // The pugixml node of this place: null for a missing place, and for a
+    // text that the parser kept in its element (see above).
+    pugi::xml_node xmlNodeOrNull() const { return embeddedText_ ? pugi::xml_node() : xmlNode(); }
 
     // Element path of this place, e.g. "Device/Registers/Register[2]/Address".
     QString path() const;
@@ -142,33 +167,65 @@ public:
     std::string_view ownText(std::string& buffer) const;
 
 private:
-    DescriptionNode(pugi::xml_node anchor, std::string missingSteps, const char* missingName)
-        : anchor_(anchor), missingSteps_(std::move(missingSteps)), missingName_(missingName) {}
+    // pugixml's node handle is a pointer to the node and nothing else, but
+    // even its null test and its copy are calls into the library; a place
+    // keeps the bare pointer instead, so that those cost nothing. The
+    // document is read many times over, one handle at a time.
+    using Handle = pugi::xml_node_struct*;
+    static_assert(sizeof(pugi::xml_node) == sizeof(Handle) && std::is_trivially_copyable_v<pugi::xml_node>);
+    static Handle handleOf(pugi::xml_node node) { return std::bit_cast<Handle>(node); }
+    static pugi::xml_node nodeOf(Handle handle) { return std::bit_cast<pugi::xml_node>(handle); }
+    pugi::xml_node xmlNode() const { return nodeOf(node_); }
+
+    DescriptionNode(Handle anchor, bool anchorIsEmbeddedText, std::shared_ptr<const std::string> missingSteps,
+                    const char* missingName)
+        : anchorIsEmbeddedText_(anchorIsEmbeddedText), anchor_(anchor),
+          missingSteps_(std::move(missingSteps)), missingName_(missingName) {}
+    // The text that `element` keeps in itself, as a place of its own.
+    static DescriptionNode embeddedTextOf(Handle element) {
+        DescriptionNode text;
+        text.node_ = element;
+        text.embeddedText_ = true;
+        return text;
+    }
+    // Whether this node is an element that keeps its first text in itself.
+    static bool holdsEmbeddedText(pugi::xml_node node) {
+        return node.value()[0] != '\0' && node.type() == pugi::node_element;
+    }
     DescriptionNode missingChild(const char* name) const;
     qint32 ownInteger() const;
 
-    pugi::xml_node node_;
-    // For a missing place: the nearest existing ancestor, the missing steps
-    // below it other than the last (rarely any), and the last step's name.
-    pugi::xml_node anchor_;
-    std::string missingSteps_;
+    Handle node_ = nullptr;
+    // The place is the text kept in the element node_, not node_ itself.
+    bool embeddedText_ = false;
+    // For a missing place: the nearest existing ancestor (perhaps a text
+    // kept in its element), the missing steps below it other than the last
+    // (rarely any), and the last step's name.
+    bool anchorIsEmbeddedText_ = false;
+    Handle anchor_ = nullptr;
+    std::shared_ptr<const std::string> missingSteps_;
     const char* missingName_ = nullptr;
 };
 
 template <std::size_t N>
 std::array<DescriptionNode, N> DescriptionNode::containers(const char* const (&names)[N]) const {
-    std::array<pugi::xml_node, N> found{};
-    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
-        const char* childName = child.name(); // empty for a text node
-        for (std::size_t i = 0; i < N; ++i) {
-            if (!found[i] && std::strcmp(childName, names[i]) == 0) {
-                found[i] = child;
-                break;
+    std::array<Handle, N> found{};
+    if (node_ && !embeddedText_) {
+        std::size_t left = N;
+        for (pugi::xml_node child = xmlNode().first_child(); left > 0 && handleOf(child);
+             child = child.next_sibling()) {
+            const char* childName = child.name(); // empty for a text node
+            for (std::size_t i = 0; i < N; ++i) {
+                if (!found[i] && sameName(childName, names[i])) {
+                    found[i] = handleOf(child);
+                    --left;
+                    break;
+                }
             }
         }
     }
     std::array<DescriptionNode, N> result;
     for (std::size_t i = 0; i < N; ++i)
-        result[i] = found[i] ? DescriptionNode(found[i]) : missingChild(names[i]);
+        result[i] = found[i] ? DescriptionNode(nodeOf(found[i])) : missingChild(names[i]);
     return result;
 }

@@ -103,6 +103,56 @@ TEST_F(DescriptionFolder, BaseRegistersNeverCrossFiles) {
     EXPECT_EQ(typeid(*heir.SpecialDependency.BeforeWriteRules), typeid(BeforeWriteRule));
 }
 
+TEST_F(DescriptionFolder, AFolderReadOnSeveralThreadsGivesTheOrderAndSharingOfOneThread) {
+    // Enough files for every thread to read several, with base registers,
+    // failures and skipped files among them. Kept files are identified by
+    // their number: an inheriting file, or the number as device identifier.
+    const QByteArray inheritance = descriptionFixture("base_register_inheritance.kdd");
+    const QByteArray complete = descriptionFixture("current_format_complete.kdd");
+    QStringList expectedRead, expectedSkipped, expectedFailed;
+    QList<int> keptNumbers;
+    for (int number = 0; number < 60; ++number) {
+        const QString name = QStringLiteral("file_%1.kdd").arg(number, 3, 10, QLatin1Char('0'));
+        if (number % 4 == 0) {
+            writeDescription(name, inheritance);
+        } else if (number % 4 == 1) {
+            writeDescription(name, withReplaced(complete, "<DeviceIdentifier>120<",
+                                                "<DeviceIdentifier>" + QByteArray::number(number) + "<"));
+        } else if (number % 4 == 2) {
+            writeDescription(name, brokenDescription);
+            expectedFailed << name;
+        } else {
+            writeDescription(name, "not XML");
+            expectedSkipped << name;
+            continue;
+        }
+        expectedRead << name;
+        keptNumbers << number;
+    }
+
+    DescriptionFolderReport report;
+    const QList<Device> devices = readAllDeviceDescriptions(&report);
+
+    EXPECT_EQ(report.filesRead, expectedRead);
+    EXPECT_EQ(report.filesSkipped, expectedSkipped);
+    EXPECT_EQ(report.filesFailed, expectedFailed);
+    ASSERT_EQ(devices.size(), keptNumbers.size());
+    for (qsizetype index = 0; index < devices.size(); ++index) {
+        const Device& device = devices[index];
+        const int number = keptNumbers[index];
+        if (number % 4 == 0) {
+            const Register& base = registerNamed(device, "BASE");
+            const Register& heir = registerNamed(device, "INHERITS_ALL");
+            EXPECT_EQ(heir.Constraints.Access.Writable, base.Constraints.Access.Writable)
+                << "file " << number << " shares its own base register's objects";
+        } else if (number % 4 == 1) {
+            EXPECT_EQ(device.Identification.DeviceIdentifier, number);
+        } else {
+            EXPECT_TRUE(isDefaultDevice(device)) << "file " << number;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // extensions.ini
 
