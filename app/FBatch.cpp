@@ -2,6 +2,7 @@
 
 #include "AppPrompts.h"
 #include "DDialog.h"
+#include "MemoText.h"
 #include "PSplitter.h"
 #include "PValueGrid.h"
 #include "RegisterDetails.h"
@@ -283,7 +284,7 @@ void TFrameBatch::RetranslatePage() {
 }
 
 void TFrameBatch::AppendLog(const QString& text) {
-    MemoLog->appendPlainText(text);
+    AppendMemoText(MemoLog, text);
 }
 
 void TFrameBatch::ApplyWindowGeometry(bool maximised) {

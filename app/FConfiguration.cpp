@@ -3,8 +3,10 @@
 #include "AppPrompts.h"
 #include "Catalogue.h"
 #include "ConfigurationPage.h"
+#include "ConfigurationWorkflow.h"
 #include "DDialog.h"
 #include "FMain.h"
+#include "MemoText.h"
 #include "PCategoryPanels.h"
 #include "PSplitter.h"
 #include "PValueGrid.h"
@@ -37,6 +39,14 @@ using ConfigurationPage::PageOperation;
 constexpr int DesignMonitoringIntervalMs = 15000;
 // The categories' width at the start; the splitter beside them moves it.
 constexpr int CategoriesWidth = 190;
+
+// The hourglass while the page reads or writes the instrument.
+void ShowBusyCursor(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
 
 QGroupBox* newGroup(const QString& name, const QString& caption, QWidget* parent) {
     auto* group = new QGroupBox(caption, parent);
@@ -209,12 +219,7 @@ void TFrameConfiguration::PlugPageModel() {
         SaveConfigurationFile(registers);
     };
     ConfigurationPage::BeginPage(std::move(hooks), this);
-    ConfigurationPage::SetBusyCursorHook([](bool busy) {
-        if (busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    });
+    ConfigurationPage::SetBusyCursorHook(ShowBusyCursor);
 }
 
 bool TFrameConfiguration::OwnsPageModel() const {
@@ -587,7 +592,10 @@ std::optional<QString> TFrameConfiguration::AskPassword() {
 }
 
 void TFrameConfiguration::SaveConfigurationFile(const RegisterIdentificationList& registers) {
-    Q_UNUSED(registers);
+    SaveConfigurationHooks hooks;
+    hooks.askFileName = [this] { return AskSaveFileName(window(), QStringLiteral("cfg")); };
+    hooks.setBusyCursor = ShowBusyCursor;
+    SaveConfiguration(registers, hooks);
 }
 
 void TFrameConfiguration::ShowFailure(const std::exception& failure) {
@@ -595,7 +603,7 @@ void TFrameConfiguration::ShowFailure(const std::exception& failure) {
 }
 
 void TFrameConfiguration::AppendLog(const QString& text) {
-    MemoLog->appendPlainText(text);
+    AppendMemoText(MemoLog, text);
 }
 
 void TFrameConfiguration::ApplyWindowGeometry(bool maximised) {

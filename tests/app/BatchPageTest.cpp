@@ -262,6 +262,9 @@ TEST_F(BatchPageTest, AnEditOutOfRangeStopsTheBatchWithTexts70And1217) {
     const QString log = page()->MemoLog->toPlainText();
     EXPECT_TRUE(log.contains(outOfRange));
     EXPECT_TRUE(log.contains(text(1217)));
+    // Only the separator line of each write starts with a line break.
+    const QString withoutSeparators = log.trimmed().replace(QStringLiteral("\n\n-"), QStringLiteral("\n-"));
+    EXPECT_FALSE(withoutSeparators.contains(QStringLiteral("\n\n"))) << log.toStdString();
     EXPECT_EQ(dialogs_.size(), 1) << "no next instrument";
     EXPECT_FALSE(writes().contains(QStringLiteral("write 16=600")));
 

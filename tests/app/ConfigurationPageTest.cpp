@@ -7,6 +7,7 @@
 // when the page is left. Dialogs are answered through the dialog runner.
 #include "WindowTestSupport.h"
 
+#include "AppPrompts.h"
 #include "ConfigurationPage.h"
 #include "DDialog.h"
 #include "FConfiguration.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -447,6 +449,33 @@ TEST_F(ConfigurationPageTest, LeavingThePageAsksBeforeWritingAndBeforeSaving) {
     EXPECT_EQ(dialogs_[1].message, text(85));
     EXPECT_EQ(writes(), QStringList{"write 25=1005"});
     EXPECT_EQ(GetRegisterValue(QStringLiteral("HR_OFFS")), UnknownValue) << "the value tables are emptied";
+}
+
+TEST_F(ConfigurationPageTest, AcceptingTheSaveQuestionWritesTheInstrumentsConfigurationToTheChosenFile) {
+    openPage(110);
+    SetAutoSave(1);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString chosen = folder.filePath(QStringLiteral("leaving.cfg"));
+    AppPrompts prompts;
+    prompts.message = [this](QWidget*, const QString& message) { messages_ << message; };
+    prompts.saveFileName = [&](QWidget*, const QString& suffix) {
+        EXPECT_EQ(suffix, QStringLiteral("cfg"));
+        return chosen;
+    };
+    SetAppPrompts(prompts);
+    answers_ = {accept()};
+    QTest::mouseClick(toolBar()->ButtonStart, Qt::LeftButton);
+
+    EXPECT_EQ(window_->PageKind, PageStart);
+    ASSERT_EQ(dialogs_.size(), 1u);
+    EXPECT_EQ(dialogs_[0].message, text(85));
+    QFile saved(chosen);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << "no file was written";
+    const QByteArray contents = saved.readAll();
+    EXPECT_TRUE(contents.contains("[DEVICE]"));
+    EXPECT_TRUE(contents.contains("[REGISTERS]"));
+    EXPECT_TRUE(contents.contains("HR_OFFS="));
 }
 
 TEST_F(ConfigurationPageTest, TheValidateCommandAppliesTheEditsWithoutWriting) {
