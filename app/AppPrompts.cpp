@@ -53,6 +53,31 @@ QString AskSaveFileName(QWidget* parent, const QString& defaultSuffix) {
     return chooseFile(parent, defaultSuffix, QFileDialog::AcceptSave);
 }
 
+void ShowCaptionedMessageBox(QWidget* parent, const QString& caption, const QString& message) {
+    if (replaced.captionedMessage) {
+        replaced.captionedMessage(parent, caption, message);
+        return;
+    }
+    if (replaced.message) {
+        replaced.message(parent, message);
+        return;
+    }
+    QMessageBox::information(parent, caption, message);
+}
+
+bool AskWarningYesNo(QWidget* parent, const QString& caption, const QString& question) {
+    if (replaced.warningYesNo)
+        return replaced.warningYesNo(parent, caption, question);
+    return QMessageBox::warning(parent, caption, question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+QString AskFolder(QWidget* parent, const QString& startFolder) {
+    if (replaced.folder)
+        return replaced.folder(parent, startFolder);
+    return QFileDialog::getExistingDirectory(parent, QString(), startFolder, QFileDialog::ShowDirsOnly);
+}
+
 namespace {
 
 DialogRunner dialogRunner;

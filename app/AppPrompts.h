@@ -21,6 +21,14 @@ struct AppPrompts {
     std::function<QString(QWidget* parent, const QString& defaultSuffix)> openFileName;
     // A standard save-file dialog; an empty result means cancelled.
     std::function<QString(QWidget* parent, const QString& defaultSuffix)> saveFileName;
+    // A message box with its own caption and an OK button; when unset, the
+    // message prompt above (if set) is called with the message alone.
+    std::function<void(QWidget* parent, const QString& caption, const QString& message)> captionedMessage;
+    // A warning box with Yes and No; true for Yes.
+    std::function<bool(QWidget* parent, const QString& caption, const QString& question)> warningYesNo;
+    // A folder chooser that may create folders; an empty result means
+    // cancelled.
+    std::function<QString(QWidget* parent, const QString& startFolder)> folder;
 };
 
 // Replaces the prompts whose functions are set; the others keep the real
@@ -31,6 +39,9 @@ void ShowMessageBox(QWidget* parent, const QString& message);
 PromptAnswer AskWarningOkCancel(QWidget* parent, const QString& message);
 QString AskOpenFileName(QWidget* parent, const QString& defaultSuffix);
 QString AskSaveFileName(QWidget* parent, const QString& defaultSuffix);
+void ShowCaptionedMessageBox(QWidget* parent, const QString& caption, const QString& message);
+bool AskWarningYesNo(QWidget* parent, const QString& caption, const QString& question);
+QString AskFolder(QWidget* parent, const QString& startFolder);
 
 class QDialog;
 

@@ -9,6 +9,7 @@
 #include "DCommunication.h"
 #include "DOptions.h"
 #include "DataPaths.h"
+#include "FBootLoader.h"
 #include "FConfiguration.h"
 #include "FMain.h"
 #include "PCategoryPanels.h"
@@ -19,6 +20,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QPixmap>
 #include <QTextStream>
 #include <QThread>
@@ -44,8 +46,7 @@ bool save(QWidget* widget, const QDir& folder, const QString& name) {
     return saved;
 }
 
-template <typename Dialog>
-bool saveDialog(QWidget* owner, const QDir& folder, const QString& name) {
+template <typename Dialog> bool saveDialog(QWidget* owner, const QDir& folder, const QString& name) {
     Dialog dialog(owner);
     dialog.show();
     const bool saved = save(&dialog, folder, name);
@@ -114,6 +115,17 @@ int main(int argc, char** argv) {
     } else {
         std::fputs("the configuration page did not open\n", stderr);
         saved = false;
+    }
+    // The firmware window of the recognised KM-800 with its newer firmware
+    // file chosen (nothing is flashed).
+    {
+        TFormBootLoader firmware(&window);
+        const QList<QListWidgetItem*> files =
+            firmware.LbFirmwares->findItems(QStringLiteral("KM-800"), Qt::MatchStartsWith);
+        if (!files.isEmpty())
+            firmware.LbFirmwares->setCurrentItem(files.front());
+        firmware.show();
+        saved &= save(&firmware, folder, QStringLiteral("firmware-window"));
     }
     saved &= saveDialog<TFormOptions>(&window, folder, QStringLiteral("options-dialog"));
     saved &= saveDialog<TDialogAbout>(&window, folder, QStringLiteral("about-dialog"));

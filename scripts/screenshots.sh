@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Saves pictures of Vantrel's windows into docs/screenshots: the start page,
 # the communication dialog, the recognition page with a simulated KM-800
-# found over loopback TCP, the configuration page of that KM-800, the options
-# dialog and the about dialog. Runs on a
+# found over loopback TCP, the configuration page of that KM-800, its firmware
+# window, the options dialog and the about dialog. Runs on a
 # virtual display (Xvfb), so it needs no desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
