@@ -11,5 +11,8 @@ int runRead(const QStringList& arguments);
 int runWrite(const QStringList& arguments);
 int runSave(const QStringList& arguments);
 int runBatch(const QStringList& arguments);
+int runMonitor(const QStringList& arguments);
+int runDiff(const QStringList& arguments);
 int runEval(const QStringList& arguments);
 int runFormat(const QStringList& arguments);
+int runCheck(const QStringList& arguments);

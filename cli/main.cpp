@@ -28,10 +28,16 @@ const SubCommand subCommands[] = {
                       "                                  save the instrument's configuration to a file"},
     {"batch", runBatch, "batch FILE.cfg --addresses N[,N...] [--device FILE.kdd] [--password N] [--yes] [--no-wait]\n"
                         "                                  apply a configuration file to instruments one after another"},
+    {"monitor", runMonitor, "monitor [--interval MS] [--count N] [--interface FILE.kid] [--device FILE.kdd]\n"
+                            "                                  show the instrument's monitoring list, refreshed"},
+    {"diff", runDiff, "diff FILE.cfg [--all] [--yes] [--device FILE.kdd]\n"
+                      "                                  compare the instrument with a configuration file"},
     {"eval", runEval, "eval [--device FILE.kdd] [--set ID=VALUE]... [--value N] EXPR\n"
                       "                                  evaluate a description expression"},
     {"format", runFormat, "format --device FILE.kdd --register ID [--raw N | --text T] [--set ID=VALUE]...\n"
                           "       [--locale NAME]            show a register's value as text, or a text as its value"},
+    {"check", runCheck, "check [--json] [FILE|FOLDER ...]\n"
+                        "                                  report what would make descriptions misbehave (default: the data folder)"},
 };
 
 void printUsage(FILE* stream) {
