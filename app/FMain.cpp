@@ -4,12 +4,15 @@
 #include "Catalogue.h"
 #include "CommunicationController.h"
 #include "ConfigurationFile.h"
+#include "ConfigurationPage.h"
 #include "ConfigurationWorkflow.h"
 #include "ConfirmationHook.h"
 #include "DAbout.h"
 #include "DCommunication.h"
 #include "DDialog.h"
 #include "DOptions.h"
+#include "DataPaths.h"
+#include "DescriptionWatch.h"
 #include "FBatch.h"
 #include "FBootLoader.h"
 #include "FConfiguration.h"
@@ -27,6 +30,7 @@
 #include "UiHooks.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QCloseEvent>
 #include <QScreen>
 #include <QThread>
@@ -35,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <filesystem>
 
 TFormMain* FormMain = nullptr;
 
@@ -144,6 +149,37 @@ void TFormMain::FormCreate() {
     } catch (const std::exception& error) {
         ShowMessageBox(this, QString::fromLocal8Bit(error.what()));
     }
+}
+
+void TFormMain::WatchDescriptions() {
+    if (descriptionWatch)
+        return;
+    const std::filesystem::path folder = DataPaths::dataDirectory() / "descriptors";
+    descriptionWatch = new TDescriptionWatch(QFile::decodeName(QByteArray::fromStdString(folder.native())),
+                                             [this] { return ReloadDescriptions(); }, this);
+}
+
+bool TFormMain::ReloadDescriptions() {
+    if (Busy || RecognitionRunning || ConfigurationPage::PageOperationRunning() || !isEnabled() ||
+        QApplication::activeModalWidget())
+        return false;
+    loadCatalogue();
+    registerDescriptionFonts();
+    const CatalogueReport& report = lastCatalogueReport();
+    qInfo("descriptions read again: %lld device descriptions, %d dropped",
+          static_cast<long long>(report.devices.filesRead.size()), report.devicesDropped);
+    if (DeviceRecognised) {
+        const DeviceIdentification numbers = CurrentDeviceRef().Identification;
+        for (const Device* device : listDevices()) {
+            if (device->Identification.sameNumbers(numbers)) {
+                SetCurrentDevice(*device);
+                break;
+            }
+        }
+    }
+    if (PageKind == PageConfiguration && qobject_cast<TFrameConfiguration*>(CurrentPage))
+        RefreshConfigurationPage();
+    return true;
 }
 
 void TFormMain::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@
 
 class QFrame;
 class TContainerFeatures;
+class TDescriptionWatch;
 class TFrameStart;
 
 // Which page is current.
@@ -74,6 +75,14 @@ public:
     // starts again (the instrument restarts meanwhile).
     int FirmwareRestartPauseMs = 2000;
 
+    // For description authors: reads the descriptions again whenever the
+    // descriptors folder changes (see ReloadDescriptions).
+    void WatchDescriptions();
+    // Reads the catalogue again; the recognised instrument takes its new
+    // description (same four numbers) and an open configuration page is
+    // built again. False, and nothing done, while the window is busy.
+    bool ReloadDescriptions();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -95,6 +104,7 @@ private:
 
     bool shownOnce = false;
     FirmwareWindowRunner firmwareWindowRunner;
+    TDescriptionWatch* descriptionWatch = nullptr;
 };
 
 // The one main window of the program; none before it is created.

@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     }
     try {
         TFormMain window;
+        // For description authors: edited descriptions show without a restart.
+        if (arguments.contains(QLatin1String("--watch-descriptions")))
+            window.WatchDescriptions();
         window.show();
         application.exec();
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 // window geometry, driven through the real widgets.
 #include "WindowTestSupport.h"
 
+#include "Catalogue.h"
 #include "DCommunication.h"
 #include "DOptions.h"
 #include "FBatch.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -265,4 +267,39 @@ TEST_F(WindowTest, FirmwareButtonBlocksRecognitionWhileItsWindowIsOpen) {
     EXPECT_TRUE(window_->RecognitionAllowed);
     EXPECT_NE(qobject_cast<TFrameSearch*>(window_->CurrentPage), nullptr) << "back on the recognition page";
     EXPECT_TRUE(window_->isEnabled());
+}
+
+TEST_F(WindowTest, WatchedDescriptionsAreReadAgainWhenTheFolderChanges) {
+    startWindow();
+    window_->WatchDescriptions();
+    ASSERT_EQ(listDevices().size(), 2);
+    const QString descriptors = dataFolder() + QStringLiteral("/descriptors/");
+    const QString built = QStringLiteral(VANTREL_OUTPUT_DIR "/descriptors/");
+
+    // The recognised instrument's description is edited in place.
+    SetCurrentDevice(*listDevices().constFirst());
+    DeviceRecognised = true;
+    const QString edited = descriptors + QStringLiteral("kx110_113.kdd");
+    QFile file(edited);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray content = file.readAll();
+    file.close();
+    const QByteArray name = "<ComercialName>";
+    ASSERT_TRUE(content.contains(name));
+    content.replace(name, name + "Edited ");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+    // A new pair arrives as well.
+    for (const char* pair : {"km800_101.kdd", "km800_101.kid"})
+        ASSERT_TRUE(QFile::copy(built + QLatin1String(pair), descriptors + QLatin1String(pair)));
+
+    QElapsedTimer clock;
+    clock.start();
+    while (listDevices().size() != 3 && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    EXPECT_EQ(listDevices().size(), 3);
+    EXPECT_TRUE(CurrentDeviceRef().About.ComercialName.startsWith(QStringLiteral("Edited ")))
+        << CurrentDeviceRef().About.ComercialName.toStdString();
+    DeviceRecognised = false;
 }
