@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the demo: a simulated KM-800 on
 # a loopback TCP port and Vantrel pointed at it through a demo settings
-# folder (the user's own default.ini is left alone). Without a display it
+# folder (the user's own default.ini is left alone); there the firmware
+# window re-flashes a simulated KM-800 as well. Without a display it
 # runs the headless flow instead: the catalogue of the bundled descriptions,
 # then the simulated instrument recognised and read in full by vantrel-cli.
 set -euo pipefail
@@ -15,11 +16,27 @@ cmake -S . -B "$build_dir" -G Ninja >/dev/null
 cmake --build "$build_dir"
 bin="$build_dir/bin"
 
+has_display=""
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  has_display=1
+fi
+# With a display, a re-flash in Vantrel writes the new firmware version to
+# this file and the simulator answers it from then on.
+demo_lib="$PWD/$build_dir/demo-lib"
+version_file="$demo_lib/firmware-version"
+sim_options=()
+if [ -n "$has_display" ]; then
+  mkdir -p "$demo_lib"
+  rm -f "$version_file"
+  sim_options=(--firmware-version-file "$version_file")
+fi
+
 echo "== Simulated KM-800 (device identifier 800) on a loopback port =="
 sim_output=$(mktemp)
-"$bin/instrument-sim" --device-id 800 --tcp 127.0.0.1:0 >"$sim_output" 2>&1 &
+port_dir=""
+"$bin/instrument-sim" --device-id 800 --tcp 127.0.0.1:0 "${sim_options[@]}" >"$sim_output" 2>&1 &
 sim_pid=$!
-trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; rm -f "$sim_output"' EXIT
+trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; rm -f "$sim_output"; [ -z "$port_dir" ] || rm -rf "$port_dir"' EXIT
 
 address=""
 for _ in $(seq 1 100); do
@@ -30,7 +47,23 @@ done
 [ -n "$address" ] || { echo "the simulator did not start:"; cat "$sim_output"; exit 1; }
 echo "instrument-sim listens on $address"
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if [ -n "$has_display" ]; then
+  # Re-flashing: Vantrel finds the test build of the firmware library under
+  # the name it links, and that build stands a simulated KM-800 (firmware
+  # 101) in for the USB bootloader. The instrument's application answers the
+  # library on a pseudo-terminal linked at a short path without digits: the
+  # serial port setting keeps 19 characters, and its first number is taken
+  # as the port number (here the 1 of "km1").
+  ln -sfn ../bin/libReflashDllTest.so "$demo_lib/libReflashDll.so"
+  for _ in $(seq 1 50); do
+    port_dir=$(mktemp -d /tmp/vtXXXXXX)
+    [[ $port_dir != *[0-9]* ]] && break
+    rmdir "$port_dir"
+    port_dir=""
+  done
+  [ -n "$port_dir" ] || { echo "no folder for the simulated instrument's port"; exit 1; }
+  demo_port="$port_dir/km1"
+
   demo_settings="$PWD/$build_dir/demo-settings"
   mkdir -p "$demo_settings"
   cat >"$demo_settings/default.ini" <<INI
@@ -41,11 +74,16 @@ IPURL=${address%:*}
 PORTATCP=${address##*:}
 ADDRESS=1
 TIMEOUT=3000
+PORT=$demo_port
 INI
   echo
   echo "== Vantrel, with its settings in $demo_settings =="
   echo "Press \"Reconhecer e configurar\" to recognise the simulated instrument."
-  VANTREL_SETTINGS_DIR="$demo_settings" "$bin/Vantrel"
+  echo "To re-flash it: \"BootLoader\", choose KM-800_v102.hex, \"Aplicar Firmware\" (device password, if asked: 1357); then recognise it again to see firmware 102."
+  LD_LIBRARY_PATH="$demo_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    REFLASH_TEST_SIMULATED_HID=KM-800 REFLASH_TEST_SIMULATED_HID_FIRMWARE=101 \
+    REFLASH_TEST_SIMULATED_HID_PORT="$demo_port" REFLASH_TEST_SIMULATED_HID_VERSION_FILE="$version_file" \
+    VANTREL_SETTINGS_DIR="$demo_settings" "$bin/Vantrel"
   exit 0
 fi
 

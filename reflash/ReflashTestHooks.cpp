@@ -1,7 +1,9 @@
 // The test-only export of the test build of the library (see the header).
 #include "ReflashTestHooks.h"
 
+#include "HidapiController.h"
 #include "ReflashLibraryState.h"
+#include "SimulatedHidInstrument.h"
 
 using namespace reflash;
 
@@ -30,13 +32,26 @@ private:
     HidController& controller_;
 };
 
+// The test build's own default: the simulated instrument the environment
+// names (SimulatedHidInstrument.h), else the system's HID devices.
+std::unique_ptr<HidController> EnvironmentOrSystemController() {
+    if (HidController* simulated = SimulatedHidInstrumentFromEnvironment(LibraryState().clock))
+        return std::make_unique<BorrowedHidController>(*simulated);
+    return MakeHidapiController();
+}
+
+[[maybe_unused]] const bool environmentDefaultInstalled = [] {
+    LibraryState().hidControllerFactory = EnvironmentOrSystemController;
+    return true;
+}();
+
 } // namespace
 
 extern "C" void REFLASH_CALL ReflashTestUseHidController(void* controller) {
     try {
         ReflashLibraryState& state = LibraryState();
         if (!controller) {
-            state.hidControllerFactory = nullptr;
+            state.hidControllerFactory = EnvironmentOrSystemController;
             return;
         }
         HidController* borrowed = static_cast<HidController*>(controller);

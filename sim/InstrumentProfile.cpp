@@ -84,6 +84,7 @@ InstrumentProfile profileFromDevice(const Device& device) {
     fixValue(profile, addressOf(device, identification.DeviceIdentifier), id.DeviceIdentifier);
     fixValue(profile, addressOf(device, identification.HardwareVersion), id.FirmwareVersion);
     fixValue(profile, addressOf(device, identification.FirmwareVersion), id.HardwareVersion);
+    profile.firmwareVersionRegister = addressOf(device, identification.HardwareVersion);
 
     profile.addressRegister = addressOf(device, device.Registers.CommunicationRegisters.Address);
     profile.authenticationRegister = addressOf(device, device.Registers.ProtectionRegisters.Autentication);

@@ -28,6 +28,9 @@ struct InstrumentProfile {
     // address; they then share one value.
     std::vector<SimulatedRegister> registers;
 
+    // The identification register that carries the firmware version (the one
+    // the description names as its hardware version), if any.
+    std::optional<std::uint16_t> firmwareVersionRegister;
     // Addresses the instrument refuses to write: its identification registers.
     std::set<std::uint16_t> readOnlyAddresses;
     // The register that holds the instrument's Modbus address, if any.

@@ -1,5 +1,6 @@
 #include "SimulatedInstrument.h"
 
+#include "FirmwareVersionFile.h"
 #include "SimulatedBootloader.h"
 
 #include <algorithm>
@@ -87,6 +88,27 @@ std::optional<std::uint16_t> SimulatedInstrument::readRegister(std::uint16_t add
     return found->second;
 }
 
+void SimulatedInstrument::replaceProfile(InstrumentProfile profile) {
+    std::map<std::uint16_t, std::uint16_t> bank;
+    for (const SimulatedRegister& reg : profile.registers)
+        bank.try_emplace(reg.address, reg.initialValue);
+    for (const SimulatedRegister& reg : profile.registers) {
+        if (profile.readOnlyAddresses.contains(reg.address))
+            continue;
+        const auto previous = std::find_if(
+            profile_.registers.begin(), profile_.registers.end(),
+            [&](const SimulatedRegister& old) { return old.uniqueIdentifier == reg.uniqueIdentifier; });
+        if (previous != profile_.registers.end())
+            bank[reg.address] = bank_.at(previous->address);
+    }
+    if (accessCodeChanged_)
+        profile.accessCode = profile_.accessCode;
+    if (revisionChanged_)
+        profile.revision = profile_.revision;
+    profile_ = std::move(profile);
+    bank_ = std::move(bank);
+}
+
 bool SimulatedInstrument::presetRegister(const std::string& uniqueIdentifier, std::uint16_t value) {
     const auto named = [&](bool ignoreCase) {
         return std::find_if(profile_.registers.begin(), profile_.registers.end(),
@@ -118,14 +140,34 @@ bool SimulatedInstrument::touchesFailingAddress(std::uint32_t first, std::uint32
     return from != failingAddresses_.end() && *from < first + count;
 }
 
+void SimulatedInstrument::setFirmwareVersion(std::uint16_t version) {
+    if (profile_.firmwareVersionRegister) {
+        const auto found = bank_.find(*profile_.firmwareVersionRegister);
+        if (found != bank_.end())
+            found->second = version;
+    }
+    profile_.revision = defaultRevision(version);
+    revisionChanged_ = true;
+    events_.push_back({InstrumentEvent::FirmwareChanged, 0, version});
+}
+
 ModbusPdu SimulatedInstrument::handleRequest(std::span<const std::uint8_t> request) {
+    if (!firmwareVersionFile_.empty()) {
+        const std::optional<std::uint16_t> version = readFirmwareVersionFile(firmwareVersionFile_);
+        if (version && version != versionFromFile_) {
+            versionFromFile_ = version;
+            setFirmwareVersion(*version);
+        }
+    }
     if (request.empty())
         return {};
     if (bootloader_) {
         const std::optional<ModbusPdu> answer = bootloader_->handleRequest(request);
         for (const InstrumentEvent& event : bootloader_->takeEvents()) {
-            if (event.kind == InstrumentEvent::FirmwareChanged)
+            if (event.kind == InstrumentEvent::FirmwareChanged) {
                 profile_.revision = defaultRevision(static_cast<std::uint16_t>(event.value));
+                revisionChanged_ = true;
+            }
             events_.push_back(event);
         }
         if (answer)
@@ -254,6 +296,7 @@ ModbusPdu SimulatedInstrument::writePrivate(std::span<const std::uint8_t> reques
     const bool mayChangeCode = passwordAccepted_ || !profile_.accessCode;
     if (address == profile_.extensionAddress && mayChangeCode) {
         profile_.accessCode = value;
+        accessCodeChanged_ = true;
         passwordAccepted_ = false;
         events_.push_back({InstrumentEvent::AccessCodeChanged, address, static_cast<std::int16_t>(value)});
     } else if (address == profile_.authenticationRegister) {

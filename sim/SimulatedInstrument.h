@@ -76,6 +76,17 @@ public:
     const SimulatedBootloader* bootloader() const { return bootloader_.get(); }
 
     const InstrumentProfile& profile() const { return profile_; }
+
+    // Serves a changed description from now on, as an instrument whose
+    // firmware was swapped under a running session: a register that still
+    // exists (same UniqueIdentifier) keeps its current value, wherever its
+    // address now is, unless it is an identification register, which answers
+    // the new description's numbers; new registers take their starting
+    // values, and addresses the description no longer names are refused. The
+    // Modbus address stays, and so does an access code set by a password
+    // change or a revision set by a firmware update; otherwise the new
+    // profile's code and revision apply.
+    void replaceProfile(InstrumentProfile profile);
     std::uint8_t modbusAddress() const { return modbusAddress_; }
     std::optional<std::uint16_t> accessCode() const { return profile_.accessCode; }
 
@@ -90,6 +101,15 @@ public:
     // that name, and for the address and access-password registers, whose
     // values follow the Modbus address and the access code.
     bool presetRegister(const std::string& uniqueIdentifier, std::uint16_t value);
+
+    // Runs this firmware version from now on: the firmware-version
+    // identification register and the revision of the identification answer
+    // it, and a FirmwareChanged event tells it.
+    void setFirmwareVersion(std::uint16_t version);
+    // Before every request, runs the firmware version the file holds (see
+    // FirmwareVersionFile.h) when it differs from the one last taken from
+    // it: a re-flash done by another program reaches the instrument so.
+    void followFirmwareVersionFile(std::string path) { firmwareVersionFile_ = std::move(path); }
 
     // Requests touching these addresses get exception 04.
     void setFailingAddresses(std::set<std::uint16_t> addresses) { failingAddresses_ = std::move(addresses); }
@@ -122,8 +142,15 @@ private:
     // 71); the next function 71 at the extension address may then change the
     // access code.
     bool passwordAccepted_ = false;
+    // The access code or the revision changed while serving (function 71, a
+    // firmware update): a new profile does not take them back.
+    bool accessCodeChanged_ = false;
+    bool revisionChanged_ = false;
     std::vector<InstrumentEvent> events_;
     std::unique_ptr<SimulatedBootloader> bootloader_;
+    // --firmware-version-file, and the version last taken from it.
+    std::string firmwareVersionFile_;
+    std::optional<std::uint16_t> versionFromFile_;
 };
 
 // The exception answer to a request with this function code.

@@ -172,9 +172,11 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
          }},
         {"--bootloader-revision", [&](auto&, auto& v) { o.bootloaderRevision = v; }},
         {"--image-dump", [&](auto&, auto& v) { o.imageDumpFile = v; }},
+        {"--firmware-version-file", [&](auto&, auto& v) { o.firmwareVersionFile = v; }},
     };
     const std::map<std::string, std::function<void(const std::string&)>> flags = {
         {"--pty", [&](auto& n) { transport(TransportKind::Pty, n); }},
+        {"--watch", [&](auto&) { o.watchDescription = true; }},
         {"--echo", [&](auto&) { o.faults.echo = true; }},
         {"--close-mid-answer", [&](auto&) { o.faults.closeMidAnswer = true; }},
         {"--exit-with-parent", [&](auto&) { o.exitWithParent = true; }},
@@ -216,6 +218,8 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
             error = "give only one of --description FILE and --device-id N";
         else if (!described && !o.bootloaderModel)
             error = "give exactly one of --description FILE and --device-id N (or --bootloader MODEL)";
+        else if (o.watchDescription && o.descriptionFile.empty())
+            error = "--watch needs --description FILE";
         else if (bootloaderOnly && !o.bootloaderModel)
             error = "--mode, --bootloader-revision and --image-dump need --bootloader MODEL";
         else if (o.transport == TransportKind::None)
@@ -238,6 +242,11 @@ Description:
                           with this device identifier
   --data-dir DIR          folder holding descriptors/ and extensions.ini
                           (default: VANTREL_DATA_DIR, else the program's folder)
+  --watch                 with --description: serve the file anew whenever it
+                          changes (looked at every 250 ms); registers that
+                          remain keep their values, a file that cannot be
+                          read is reported on stderr and the last good one
+                          is kept
 
 Transport (exactly one):
   --serial DEV            Modbus RTU on a serial port
@@ -278,6 +287,12 @@ Bootloader of a serial model:
                           digits below 110 mean the legacy commands
   --image-dump FILE       write the image each time an update completes
 
+Firmware updated elsewhere:
+  --firmware-version-file FILE
+                          while FILE holds a firmware version (a decimal
+                          number), the application runs that version: its
+                          firmware-version register and revision answer it
+
 Faults:
   --echo                  RTU: send each request back before answering it
   --noise N               send N noise bytes (0x55) before each answer
@@ -306,6 +321,7 @@ Standard output, one line each, flushed at once:
                           application
   image N                 an update completed with an image of N bytes
   firmware N              the application now runs firmware version N
+  reloaded                --watch: the changed description is served
 
 Addressing: RTU requests for other addresses are ignored; on Modbus TCP a
 request for another unit gets exception 0B. Address 0 is a broadcast: writes

@@ -18,6 +18,8 @@ struct SimulatorOptions {
     std::string descriptionFile;
     std::optional<std::uint16_t> deviceId;
     std::string dataDir; // empty: the default data folder
+    // --watch: serve the description file anew whenever it changes.
+    bool watchDescription = false;
 
     TransportKind transport = TransportKind::None;
     std::string serialDevice;
@@ -40,6 +42,10 @@ struct SimulatorOptions {
     bool startInBootloader = false;                // --mode bootloader
     std::optional<std::string> bootloaderRevision; // default "V1.10"
     std::string imageDumpFile;                     // written whenever an update completes
+
+    // --firmware-version-file: the firmware version the application runs,
+    // taken from this file whenever it holds one (a re-flash done elsewhere).
+    std::string firmwareVersionFile;
 
     FaultSettings faults;
     std::set<std::uint16_t> exceptionAddresses;

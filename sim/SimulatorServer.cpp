@@ -156,9 +156,15 @@ std::string SimulatorServer::openListener(const SimulatorOptions& options) {
     return {};
 }
 
+void SimulatorServer::setPeriodicTask(std::chrono::milliseconds period, std::function<void()> task) {
+    taskPeriod_ = period;
+    periodicTask_ = std::move(task);
+}
+
 std::string SimulatorServer::run(int stopFd) {
     std::vector<pollfd> entries;
     std::vector<Channel*> polled;
+    taskDue_ = Clock::now() + taskPeriod_;
     for (;;) {
         channels_.remove_if([](const Channel& channel) { return channel.closed; });
         entries.clear();
@@ -199,12 +205,18 @@ std::string SimulatorServer::run(int stopFd) {
             if (!channel.outbox.empty())
                 send(channel);
         }
+        if (periodicTask_ && Clock::now() >= taskDue_) {
+            periodicTask_();
+            taskDue_ = Clock::now() + taskPeriod_;
+        }
     }
 }
 
 int SimulatorServer::pollTimeout(Clock::time_point now) const {
     std::optional<Clock::time_point> wake;
     const auto earliest = [&](Clock::time_point at) { wake = wake ? std::min(*wake, at) : at; };
+    if (periodicTask_)
+        earliest(taskDue_);
     for (const Channel& channel : channels_) {
         if (!channel.scheduled.empty() && !channel.closeWhenSent)
             earliest(channel.scheduled.front().due);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <list>
 #include <string>
 
@@ -28,6 +29,10 @@ public:
     std::string open(const SimulatorOptions& options);
     // Where clients connect: the pseudo-terminal's path, HOST:PORT, or the serial device.
     const std::string& endpoint() const { return endpoint_; }
+
+    // Runs the task every period, between requests (--watch looks at the
+    // description file this way). Set before run().
+    void setPeriodicTask(std::chrono::milliseconds period, std::function<void()> task);
 
     // Serves until stopFd becomes readable. Returns an error text when the
     // loop itself failed, empty otherwise.
@@ -78,4 +83,7 @@ private:
     std::string imageDumpFile_;
     std::string lineLost_; // why the serial line or pseudo-terminal can no longer be read
     std::list<Channel> channels_;
+    std::function<void()> periodicTask_;
+    std::chrono::milliseconds taskPeriod_{0};
+    Clock::time_point taskDue_;
 };

@@ -47,17 +47,14 @@ InstrumentProfile bareProfile(std::uint16_t model) {
 
 } // namespace
 
-SimulatorSetup setUpInstrument(const SimulatorOptions& options) {
-    SimulatorSetup setup;
-    if (!options.dataDir.empty())
-        DataPaths::setDataDirectory(options.dataDir);
+std::optional<InstrumentProfile> profileForOptions(const SimulatorOptions& options, std::string& error) {
     InstrumentProfile profile;
     if (options.descriptionFile.empty() && !options.deviceId) {
         profile = bareProfile(*options.bootloaderModel);
     } else {
-        const std::optional<Device> device = chooseDevice(options, setup.error);
+        const std::optional<Device> device = chooseDevice(options, error);
         if (!device)
-            return setup;
+            return std::nullopt;
         profile = profileFromDevice(*device);
     }
     // The firmware library reads the bootloader identifier from the product code.
@@ -71,14 +68,35 @@ SimulatorSetup setUpInstrument(const SimulatorOptions& options) {
         profile.productCode = *options.productCode;
     if (options.revision)
         profile.revision = *options.revision;
-    if (!profile.extensionAddress && !options.bootloaderModel)
+    return profile;
+}
+
+std::string reloadDescription(SimulatedInstrument& instrument, const SimulatorOptions& options) {
+    std::string error;
+    std::optional<InstrumentProfile> profile = profileForOptions(options, error);
+    if (!profile)
+        return error;
+    instrument.replaceProfile(std::move(*profile));
+    return {};
+}
+
+SimulatorSetup setUpInstrument(const SimulatorOptions& options) {
+    SimulatorSetup setup;
+    if (!options.dataDir.empty())
+        DataPaths::setDataDirectory(options.dataDir);
+    std::optional<InstrumentProfile> profile = profileForOptions(options, setup.error);
+    if (!profile)
+        return setup;
+    if (!profile->extensionAddress && !options.bootloaderModel)
         setup.notes.push_back("the model has no extension address: function codes 70 and 71 are refused");
 
     std::uint8_t address = options.address;
     if (options.bootloaderModel && !options.addressGiven)
         address = reflash::ModelFrameAddress(*options.bootloaderModel);
-    auto instrument = std::make_unique<SimulatedInstrument>(std::move(profile), address);
+    auto instrument = std::make_unique<SimulatedInstrument>(std::move(*profile), address);
     instrument->setFailingAddresses(options.exceptionAddresses);
+    if (!options.firmwareVersionFile.empty())
+        instrument->followFirmwareVersionFile(options.firmwareVersionFile);
     if (options.bootloaderModel) {
         BootloaderSettings settings;
         settings.model = *options.bootloaderModel;

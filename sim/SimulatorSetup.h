@@ -7,6 +7,7 @@
 #include "SimulatorOptions.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,3 +18,14 @@ struct SimulatorSetup {
 };
 
 SimulatorSetup setUpInstrument(const SimulatorOptions& options);
+
+// The profile the options ask for: the description they name, read anew
+// from its file or the catalogue, with the command line's overrides. None,
+// with the reason in `error`, when the description cannot be used.
+std::optional<InstrumentProfile> profileForOptions(const SimulatorOptions& options, std::string& error);
+
+// For --watch: reads the description file again and lets the instrument
+// serve it (SimulatedInstrument::replaceProfile). Returns why the file
+// cannot be used, empty on success; the instrument then keeps the
+// description it had.
+std::string reloadDescription(SimulatedInstrument& instrument, const SimulatorOptions& options);

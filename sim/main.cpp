@@ -1,11 +1,13 @@
 // instrument-sim: behaves like a Kelda instrument on a serial port, a
 // pseudo-terminal or a TCP server, for tests, demonstrations and description
 // authors. See --help and sim/README.md.
+#include "FileChangeWatch.h"
 #include "RegisterValuesFile.h"
 #include "SimulatorOptions.h"
 #include "SimulatorServer.h"
 #include "SimulatorSetup.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -16,6 +18,9 @@
 #include <unistd.h>
 
 namespace {
+
+// How often --watch looks at the description file.
+constexpr std::chrono::milliseconds WatchPeriod(250);
 
 int stopPipe[2] = {-1, -1};
 
@@ -62,6 +67,9 @@ int main(int argc, char** argv) {
             return 0;
     }
 
+    // Looked at before the description is read, so that a change made while
+    // it is read is not missed.
+    FileChangeWatch watch(options.descriptionFile);
     SimulatorSetup setup = setUpInstrument(options);
     for (const std::string& note : setup.notes)
         std::fprintf(stderr, "instrument-sim: %s\n", note.c_str());
@@ -79,6 +87,19 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", server.endpoint().c_str());
         std::fflush(stdout);
+        if (options.watchDescription) {
+            server.setPeriodicTask(WatchPeriod, [&] {
+                if (!watch.changed())
+                    return;
+                if (const std::string error = reloadDescription(*setup.instrument, options); !error.empty()) {
+                    std::fprintf(stderr, "instrument-sim: %s; still serving the last description read\n",
+                                 error.c_str());
+                    return;
+                }
+                std::printf("reloaded\n");
+                std::fflush(stdout);
+            });
+        }
         if (const std::string error = server.run(stopPipe[0]); !error.empty()) {
             std::fprintf(stderr, "instrument-sim: %s\n", error.c_str());
             status = 1;

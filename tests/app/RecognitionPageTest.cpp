@@ -1,6 +1,7 @@
 // The recognition page against the simulated instrument over loopback TCP:
-// a match, no answer, a wrong identifier, versions that differ, and a user
-// who leaves the page during the walk.
+// a match, no answer, a wrong identifier, versions that differ, a user who
+// leaves the page during the walk, and a re-flash that the next recognition
+// shows.
 #include "WindowTestSupport.h"
 
 #include "DevicePicture.h"
@@ -16,10 +17,12 @@
 #include "Translation.h"
 
 #include <QCommandLinkButton>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -123,6 +126,32 @@ TEST_F(RecognitionPageTest, EndsAtTheFirstCandidateWhenTheInstrumentDoesNotAnswe
     TContainerSearchButton* panel = searchPage()->SearchButtonPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->LabelSearch->text(), text(48));
+}
+
+// As in the demo: the instrument is re-flashed elsewhere (the simulator
+// takes the version from a file) and recognised again. The panel shows the
+// firmware the instrument reports; a version in the same ten still matches.
+TEST_F(RecognitionPageTest, ARecognitionAfterAReflashShowsTheNewFirmware) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString versionFile = folder.filePath(QStringLiteral("firmware-version"));
+    startAgainstSimulator({QStringLiteral("--firmware-version-file"), versionFile});
+    window_->ShowRecognitionPage();
+    ASSERT_NE(searchPage(), nullptr);
+    ASSERT_NE(searchPage()->FoundDevicePanel(), nullptr);
+    EXPECT_TRUE(searchPage()->FoundDevicePanel()->EditDevice->toPlainText().contains(QStringLiteral("113")));
+
+    QFile file(versionFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("117\n");
+    file.close();
+    QTest::mouseClick(searchPage()->ContainerProgress1->ButtonRetry, Qt::LeftButton);
+    ASSERT_NE(searchPage(), nullptr);
+    EXPECT_TRUE(DeviceRecognised);
+    ASSERT_NE(searchPage()->FoundDevicePanel(), nullptr);
+    const QString shown = searchPage()->FoundDevicePanel()->EditDevice->toPlainText();
+    EXPECT_TRUE(shown.contains(text(50) + QStringLiteral("\n117"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(text(1183) + QStringLiteral("\n113"))) << "the description's own version";
 }
 
 TEST_F(RecognitionPageTest, TellsAWrongIdentifierFromVersionsThatDiffer) {
