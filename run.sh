@@ -78,8 +78,8 @@ PORT=$demo_port
 INI
   echo
   echo "== Vantrel, with its settings in $demo_settings =="
-  echo "Press \"Reconhecer e configurar\" to recognise the simulated instrument."
-  echo "To re-flash it: \"BootLoader\", choose KM-800_v102.hex, \"Aplicar Firmware\" (device password, if asked: 1357); then recognise it again to see firmware 102."
+  echo "Press \"Recognize and configure\" to recognise the simulated instrument."
+  echo "To re-flash it: \"BootLoader\", choose KM-800_v102.hex, \"Apply firmware\" (device password, if asked: 1357); then recognise it again to see firmware 102."
   LD_LIBRARY_PATH="$demo_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
     REFLASH_TEST_SIMULATED_HID=KM-800 REFLASH_TEST_SIMULATED_HID_FIRMWARE=101 \
     REFLASH_TEST_SIMULATED_HID_PORT="$demo_port" REFLASH_TEST_SIMULATED_HID_VERSION_FILE="$version_file" \
