@@ -30,8 +30,8 @@
 #include "UiHooks.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QCloseEvent>
+#include <QFile>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -155,8 +155,9 @@ void TFormMain::WatchDescriptions() {
     if (descriptionWatch)
         return;
     const std::filesystem::path folder = DataPaths::dataDirectory() / "descriptors";
-    descriptionWatch = new TDescriptionWatch(QFile::decodeName(QByteArray::fromStdString(folder.native())),
-                                             [this] { return ReloadDescriptions(); }, this);
+    descriptionWatch = new TDescriptionWatch(
+        QFile::decodeName(QByteArray::fromStdString(folder.native())),
+        [this] { return ReloadDescriptions(); }, this);
 }
 
 bool TFormMain::ReloadDescriptions() {
@@ -510,8 +511,8 @@ void TFormMain::OpenAboutDialog() {
 
 void TFormMain::ConfigurateClicked() {
     RefreshSerialPort();
-    const RegisterIdentificationList identification =
-        IdentificationsOf({QStringLiteral("HR_ID"), QStringLiteral("HR_VERSAO_SW"), QStringLiteral("HR_VERSAO_SW")});
+    const RegisterIdentificationList identification = IdentificationsOf(
+        {QStringLiteral("HR_ID"), QStringLiteral("HR_VERSAO_SW"), QStringLiteral("HR_VERSAO_SW")});
     if (ReadRegisters(identification) != ReadDone) {
         DeviceRecognised = false;
         return;

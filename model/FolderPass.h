@@ -33,7 +33,8 @@ QList<Description> readFolderInLanes(const QStringList& paths, const char* rootN
         DescriptionDocumentLoader loader;
         for (std::size_t index; (index = next.fetch_add(1)) < outcomes.size();) {
             const QString& path = paths[static_cast<qsizetype>(index)];
-            if (!loader.load(path, nullptr) || std::strcmp(loader.document().document_element().name(), rootName) != 0)
+            if (!loader.load(path, nullptr) ||
+                std::strcmp(loader.document().document_element().name(), rootName) != 0)
                 continue;
             Outcome& outcome = outcomes[index];
             outcome.description = readDocument(loader.document(), &outcome.failure);

@@ -2,6 +2,7 @@
 // instrument: the blocks of the monitoring list and how a failing
 // instrument shows in them, and the comparison of the instrument with a
 // configuration file (equal, different, refused, unreachable).
+#include "CliRunner.h"
 #include "SimulatorProcess.h"
 #include "Translation.h"
 
@@ -17,18 +18,8 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 const QString Built = QStringLiteral(VANTREL_OUTPUT_DIR);
 const QString BatchDescription = QStringLiteral(VANTREL_FIXTURES_DIR "/batch/batch_instrument.kdd");
-
-QString fixture(const QString& name) {
-    return QStringLiteral(VANTREL_FIXTURES_DIR "/") + name;
-}
 
 // The English text of a language-file identifier (the CLI's default language).
 QString text(int identifier) {
@@ -38,32 +29,11 @@ QString text(int identifier) {
 class CliMonitorDiff : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(settings_.isValid());
-        ASSERT_TRUE(data_.isValid());
         ASSERT_TRUE(scratch_.isValid());
         LoadLanguages(Built + "/strings");
-        const QDir data(data_.path());
-        ASSERT_TRUE(QFile::link(Built + "/descriptors", data.filePath("descriptors")));
-        ASSERT_TRUE(QFile::link(Built + "/strings", data.filePath("strings")));
-        QFile extensions(data.filePath("extensions.ini"));
-        ASSERT_TRUE(extensions.open(QIODevice::WriteOnly));
-        extensions.write("[IRQ]\n170 = 4778\n110 = 4718\n");
     }
 
-    CliRun run(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VANTREL_SETTINGS_DIR"), settings_.path());
-        environment.remove(QStringLiteral("VANTREL_DATA_DIR"));
-        process.setProcessEnvironment(environment);
-        process.start(Built + "/vantrel-cli", QStringList{"--data-dir", data_.path()} + arguments);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(60000))
-            process.kill();
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
+    CliRun run(const QStringList& arguments) const { return folders_.run(arguments); }
 
     // A KX-110 of the bundled catalogue on Modbus TCP.
     static std::unique_ptr<SimulatorProcess> kx110(const QStringList& extra = {}) {
@@ -90,8 +60,7 @@ protected:
 
     QString scratch(const QString& name) const { return QDir(scratch_.path()).filePath(name); }
 
-    QTemporaryDir settings_;
-    QTemporaryDir data_;
+    const CliFolders folders_{"[IRQ]\n170 = 4778\n110 = 4718\n"};
     QTemporaryDir scratch_;
 };
 

@@ -2,6 +2,7 @@
 // instrument: the file written, the lines printed per instrument, what
 // reaches each instrument, and the files and answers that stop a batch
 // before anything is written.
+#include "CliRunner.h"
 #include "SimulatorProcess.h"
 #include "Translation.h"
 
@@ -18,12 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 const QString BatchDescription = QStringLiteral(VANTREL_FIXTURES_DIR "/batch/batch_instrument.kdd");
 
@@ -53,43 +48,15 @@ QStringList writesOf(SimulatorProcess& simulator, std::chrono::milliseconds wait
 class CliSaveBatch : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(settings_.isValid());
-        ASSERT_TRUE(data_.isValid());
         ASSERT_TRUE(scratch_.isValid());
         LoadLanguages(QStringLiteral(VANTREL_OUTPUT_DIR "/strings"));
-        const QDir data(data_.path());
-        const QString built = QStringLiteral(VANTREL_OUTPUT_DIR);
-        ASSERT_TRUE(QFile::link(built + "/descriptors", data.filePath("descriptors")));
-        ASSERT_TRUE(QFile::link(built + "/strings", data.filePath("strings")));
-        QFile extensions(data.filePath("extensions.ini"));
-        ASSERT_TRUE(extensions.open(QIODevice::WriteOnly));
-        // The test instrument's private registers at 512 (4096 + 170 + 512),
-        // and the bundled KX-110's entry.
-        extensions.write("[IRQ]\n170 = 4778\n110 = 4718\n");
     }
 
-    QProcessEnvironment environment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VANTREL_SETTINGS_DIR"), settings_.path());
-        environment.remove(QStringLiteral("VANTREL_DATA_DIR"));
-        return environment;
-    }
-
+    QProcessEnvironment environment() const { return folders_.environment(); }
     QStringList programArguments(const QStringList& arguments) const {
-        return QStringList{"--data-dir", data_.path()} + arguments;
+        return folders_.programArguments(arguments);
     }
-
-    CliRun run(const QStringList& arguments) {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        process.start(QStringLiteral(VANTREL_OUTPUT_DIR "/vantrel-cli"), programArguments(arguments));
-        process.closeWriteChannel();
-        if (!process.waitForFinished(60000))
-            process.kill();
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
+    CliRun run(const QStringList& arguments) const { return folders_.run(arguments); }
 
     // The test instrument on Modbus TCP (at the given port, or a free one).
     std::unique_ptr<SimulatorProcess> simulator(const QStringList& extra = {}, int port = 0) {
@@ -107,8 +74,9 @@ protected:
 
     QString scratch(const QString& name) const { return QDir(scratch_.path()).filePath(name); }
 
-    QTemporaryDir settings_;
-    QTemporaryDir data_;
+    // The test instrument's private registers at 512 (4096 + 170 + 512),
+    // and the bundled KX-110's entry.
+    const CliFolders folders_{"[IRQ]\n170 = 4778\n110 = 4718\n"};
     QTemporaryDir scratch_;
 };
 

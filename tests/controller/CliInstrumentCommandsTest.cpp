@@ -1,6 +1,7 @@
 // vantrel-cli read and write run as programs against the simulated
 // instrument: the lines they print, what reaches the instrument, and the
 // checks that keep a write from happening.
+#include "CliRunner.h"
 #include "ControllerTestSupport.h"
 #include "DeviceReader.h"
 #include "RecordingModbusServer.h"
@@ -15,45 +16,9 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 class CliInstrumentCommands : public ControllerTest {
 protected:
-    // The programs' data folder with the test instrument's private-code
-    // address in extensions.ini, as an installation would carry it.
-    void SetUp() override {
-        ControllerTest::SetUp();
-        ASSERT_TRUE(settingsFolder_.isValid());
-        ASSERT_TRUE(dataFolder_.isValid());
-        const QDir data(dataFolder_.path());
-        const QString built = QStringLiteral(VANTREL_OUTPUT_DIR);
-        ASSERT_TRUE(QFile::link(built + "/descriptors", data.filePath("descriptors")));
-        ASSERT_TRUE(QFile::link(built + "/strings", data.filePath("strings")));
-        QFile extensions(data.filePath("extensions.ini"));
-        ASSERT_TRUE(extensions.open(QIODevice::WriteOnly));
-        // 4096 + 150 + 512, and the bundled KX-110's entry.
-        extensions.write("[IRQ]\n150 = 4758\n110 = 4718\n");
-    }
-
-    CliRun run(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // An empty settings folder: the stored settings are the defaults.
-        environment.insert(QStringLiteral("VANTREL_SETTINGS_DIR"), settingsFolder_.path());
-        environment.remove(QStringLiteral("VANTREL_DATA_DIR"));
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VANTREL_OUTPUT_DIR "/vantrel-cli"),
-                      QStringList{"--data-dir", dataFolder_.path()} + arguments);
-        if (!process.waitForFinished(60000))
-            process.kill();
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
+    CliRun run(const QStringList& arguments) const { return folders_.run(arguments); }
 
     // The simulated test instrument on Modbus TCP; the link flags to reach it.
     QStringList startSimulator(const QStringList& extra = {}) {
@@ -67,8 +32,10 @@ protected:
         return QStringList{"--device", controllerFixture(QStringLiteral("controller_instrument.kdd"))} + link;
     }
 
-    QTemporaryDir settingsFolder_;
-    QTemporaryDir dataFolder_;
+    // The programs' data folder with the test instrument's private-code
+    // address in extensions.ini (4096 + 150 + 512), and the bundled
+    // KX-110's entry, as an installation would carry it.
+    const CliFolders folders_{"[IRQ]\n150 = 4758\n110 = 4718\n"};
     std::unique_ptr<SimulatorProcess> sim_;
 };
 
