@@ -5,6 +5,7 @@
 #include "MemoText.h"
 #include "PSplitter.h"
 #include "PValueGrid.h"
+#include "PageParts.h"
 #include "RegisterDetails.h"
 #include "Settings.h"
 #include "SpecialFont.h"
@@ -27,40 +28,6 @@ namespace {
 
 // The log's height; the splitter above it moves it.
 constexpr int LogHeight = 140;
-
-QGroupBox* newGroup(const QString& name, const QString& caption, QWidget* parent) {
-    auto* group = new QGroupBox(caption, parent);
-    group->setObjectName(name);
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(4, 4, 4, 4);
-    return group;
-}
-
-// A fixed-size panel holding one group box.
-QFrame* newPanel(const QString& name, QGroupBox* group, QWidget* parent) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(name);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    group->setParent(panel);
-    layout->addWidget(group);
-    return panel;
-}
-
-TValueGrid* newGrid(const QString& name, QGroupBox* group) {
-    auto* grid = new TValueGrid(group);
-    grid->setObjectName(name);
-    group->layout()->addWidget(grid);
-    return grid;
-}
-
-QTextCharFormat textFormat(bool bold, std::optional<qreal> pointSize = std::nullopt) {
-    QTextCharFormat format;
-    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    if (pointSize)
-        format.setFontPointSize(*pointSize);
-    return format;
-}
 
 GridRows gridRows(const QList<BatchGridRow>& rows) {
     GridRows grid;
@@ -129,13 +96,13 @@ void TFrameBatch::BuildLayout() {
     auto* middle = new QVBoxLayout;
     middle->setSpacing(0);
     GroupScreenRegisters =
-        newGroup(QStringLiteral("GroupScreenRegisters"), QStringLiteral("Parâmetros da tela"), this);
-    EditorScreen = newGrid(QStringLiteral("EditorScreen"), GroupScreenRegisters);
+        NewGroup(QStringLiteral("GroupScreenRegisters"), QStringLiteral("Parâmetros da tela"), this);
+    EditorScreen = NewGrid(QStringLiteral("EditorScreen"), GroupScreenRegisters);
     middle->addWidget(GroupScreenRegisters, 1);
     GroupRelatedRegisters =
-        newGroup(QStringLiteral("GroupRelatedRegisters"), QStringLiteral("Parâmetros dependentes"), this);
-    EditorRelated = newGrid(QStringLiteral("EditorRelated"), GroupRelatedRegisters);
-    PanelRelatedRegisters = newPanel(QStringLiteral("PanelRelatedRegisters"), GroupRelatedRegisters, this);
+        NewGroup(QStringLiteral("GroupRelatedRegisters"), QStringLiteral("Parâmetros dependentes"), this);
+    EditorRelated = NewGrid(QStringLiteral("EditorRelated"), GroupRelatedRegisters);
+    PanelRelatedRegisters = NewPanel(QStringLiteral("PanelRelatedRegisters"), GroupRelatedRegisters, this);
     auto* relatedSplitter =
         new TPanelSplitter(Qt::Horizontal, PanelRelatedRegisters, TPanelSplitter::Side::After, this);
     middle->addWidget(relatedSplitter);
@@ -145,18 +112,18 @@ void TFrameBatch::BuildLayout() {
     PanelRelatedRegisters->hide();
     top->addLayout(middle, 1);
 
-    GroupDescription = newGroup(QStringLiteral("GroupDescription"), QStringLiteral("Sobre"), this);
+    GroupDescription = NewGroup(QStringLiteral("GroupDescription"), QStringLiteral("Sobre"), this);
     EditDescription = new QTextEdit(GroupDescription);
     EditDescription->setObjectName(QStringLiteral("EditDescription"));
     EditDescription->setReadOnly(true);
     EditDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     GroupDescription->layout()->addWidget(EditDescription);
-    PanelDescription = newPanel(QStringLiteral("PanelDescription"), GroupDescription, this);
+    PanelDescription = NewPanel(QStringLiteral("PanelDescription"), GroupDescription, this);
     top->addWidget(new TPanelSplitter(Qt::Vertical, PanelDescription, TPanelSplitter::Side::After, this));
     top->addWidget(PanelDescription);
     layout->addLayout(top, 1);
 
-    GroupLog = newGroup(QStringLiteral("GroupLog"), QStringLiteral("Log"), this);
+    GroupLog = NewGroup(QStringLiteral("GroupLog"), QStringLiteral("Log"), this);
     MemoLog = new QPlainTextEdit(GroupLog);
     MemoLog->setObjectName(QStringLiteral("MemoLog"));
     MemoLog->setReadOnly(true);
@@ -256,20 +223,20 @@ void TFrameBatch::ShowRegisterDetails(const QString& uniqueIdentifier) {
         using Style = ConfigurationPage::DetailItem::Style;
         switch (item.ItemStyle) {
         case Style::Mnemonic: {
-            QTextCharFormat mnemonic = textFormat(true, 18);
+            QTextCharFormat mnemonic = TextFormat(true, 18);
             mnemonic.setFontFamilies({SpecialFont(specialFontName(), 18).family()});
             cursor.insertText(item.Value, mnemonic);
             break;
         }
         case Style::Identifier:
-            cursor.insertText(item.Value, textFormat(false, 10));
+            cursor.insertText(item.Value, TextFormat(false, 10));
             break;
         case Style::Labelled:
-            cursor.insertText(item.Label, textFormat(true));
-            cursor.insertText(u' ' + item.Value, textFormat(false));
+            cursor.insertText(item.Label, TextFormat(true));
+            cursor.insertText(u' ' + item.Value, TextFormat(false));
             break;
         }
-        cursor.insertText(QStringLiteral("\n\n"), textFormat(false));
+        cursor.insertText(QStringLiteral("\n\n"), TextFormat(false));
     }
     EditDescription->moveCursor(QTextCursor::Start);
 }

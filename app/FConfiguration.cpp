@@ -10,6 +10,7 @@
 #include "PCategoryPanels.h"
 #include "PSplitter.h"
 #include "PValueGrid.h"
+#include "PageParts.h"
 #include "PageTimers.h"
 #include "RegisterDetails.h"
 #include "ScreenDisplay.h"
@@ -46,40 +47,6 @@ void ShowBusyCursor(bool busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
-}
-
-QGroupBox* newGroup(const QString& name, const QString& caption, QWidget* parent) {
-    auto* group = new QGroupBox(caption, parent);
-    group->setObjectName(name);
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(4, 4, 4, 4);
-    return group;
-}
-
-// A fixed-size panel holding one group box.
-QFrame* newPanel(const QString& name, QGroupBox* group, QWidget* parent) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(name);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    group->setParent(panel);
-    layout->addWidget(group);
-    return panel;
-}
-
-TValueGrid* newGrid(const QString& name, QGroupBox* group) {
-    auto* grid = new TValueGrid(group);
-    grid->setObjectName(name);
-    group->layout()->addWidget(grid);
-    return grid;
-}
-
-QTextCharFormat textFormat(bool bold, std::optional<qreal> pointSize = std::nullopt) {
-    QTextCharFormat format;
-    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    if (pointSize)
-        format.setFontPointSize(*pointSize);
-    return format;
 }
 
 // Modal prompts show the normal cursor even while a page operation shows
@@ -142,7 +109,7 @@ void TFrameConfiguration::BuildLayout() {
     // Top: categories | screen and related parameters | description.
     auto* top = new QHBoxLayout;
     top->setSpacing(0);
-    GroupCategories = newGroup(QStringLiteral("GroupCategories"), QString(), this);
+    GroupCategories = NewGroup(QStringLiteral("GroupCategories"), QString(), this);
     GroupCategories->setFixedWidth(CategoriesWidth);
     PanelCategories = new TCategoryPanelGroup(GroupCategories);
     PanelCategories->setObjectName(QStringLiteral("PanelCategories"));
@@ -153,46 +120,46 @@ void TFrameConfiguration::BuildLayout() {
     auto* middle = new QVBoxLayout;
     middle->setSpacing(0);
     GroupScreenRegisters =
-        newGroup(QStringLiteral("GroupScreenRegisters"), QStringLiteral("Parâmetros da tela"), this);
-    EditorScreen = newGrid(QStringLiteral("EditorScreen"), GroupScreenRegisters);
+        NewGroup(QStringLiteral("GroupScreenRegisters"), QStringLiteral("Parâmetros da tela"), this);
+    EditorScreen = NewGrid(QStringLiteral("EditorScreen"), GroupScreenRegisters);
     middle->addWidget(GroupScreenRegisters, 1);
     GroupRelatedRegisters =
-        newGroup(QStringLiteral("GroupRelatedRegisters"), QStringLiteral("Parâmetros dependentes"), this);
-    EditorRelated = newGrid(QStringLiteral("EditorRelated"), GroupRelatedRegisters);
+        NewGroup(QStringLiteral("GroupRelatedRegisters"), QStringLiteral("Parâmetros dependentes"), this);
+    EditorRelated = NewGrid(QStringLiteral("EditorRelated"), GroupRelatedRegisters);
     EditorRelated->SetAlwaysShowEditor(true);
-    PanelRelatedRegisters = newPanel(QStringLiteral("PanelRelatedRegisters"), GroupRelatedRegisters, this);
+    PanelRelatedRegisters = NewPanel(QStringLiteral("PanelRelatedRegisters"), GroupRelatedRegisters, this);
     middle->addWidget(
         new TPanelSplitter(Qt::Horizontal, PanelRelatedRegisters, TPanelSplitter::Side::After, this));
     middle->addWidget(PanelRelatedRegisters);
     top->addLayout(middle, 1);
 
-    GroupDescription = newGroup(QStringLiteral("GroupDescription"), QStringLiteral("Sobre"), this);
+    GroupDescription = NewGroup(QStringLiteral("GroupDescription"), QStringLiteral("Sobre"), this);
     EditDescription = new QTextEdit(GroupDescription);
     EditDescription->setObjectName(QStringLiteral("EditDescription"));
     EditDescription->setReadOnly(true);
     EditDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     GroupDescription->layout()->addWidget(EditDescription);
-    PanelDescription = newPanel(QStringLiteral("PanelDescription"), GroupDescription, this);
+    PanelDescription = NewPanel(QStringLiteral("PanelDescription"), GroupDescription, this);
     top->addWidget(new TPanelSplitter(Qt::Vertical, PanelDescription, TPanelSplitter::Side::After, this));
     top->addWidget(PanelDescription);
     layout->addLayout(top, 1);
 
-    GroupMonitoring = newGroup(QStringLiteral("GroupMonitoring"), QStringLiteral("Monitoração"), this);
-    ListMonitoring = newGrid(QStringLiteral("ListMonitoring"), GroupMonitoring);
+    GroupMonitoring = NewGroup(QStringLiteral("GroupMonitoring"), QStringLiteral("Monitoração"), this);
+    ListMonitoring = NewGrid(QStringLiteral("ListMonitoring"), GroupMonitoring);
     ListMonitoring->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListMonitoring->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListMonitoring->setEnabled(false);
-    PanelMonitoring = newPanel(QStringLiteral("PanelMonitoring"), GroupMonitoring, this);
+    PanelMonitoring = NewPanel(QStringLiteral("PanelMonitoring"), GroupMonitoring, this);
     layout->addWidget(new TPanelSplitter(Qt::Horizontal, PanelMonitoring, TPanelSplitter::Side::After, this));
     layout->addWidget(PanelMonitoring);
 
-    GroupLog = newGroup(QStringLiteral("GroupLog"), QStringLiteral("Log"), this);
+    GroupLog = NewGroup(QStringLiteral("GroupLog"), QStringLiteral("Log"), this);
     MemoLog = new QPlainTextEdit(GroupLog);
     MemoLog->setObjectName(QStringLiteral("MemoLog"));
     MemoLog->setReadOnly(true);
     MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     GroupLog->layout()->addWidget(MemoLog);
-    PanelLog = newPanel(QStringLiteral("PanelLog"), GroupLog, this);
+    PanelLog = NewPanel(QStringLiteral("PanelLog"), GroupLog, this);
     layout->addWidget(new TPanelSplitter(Qt::Horizontal, PanelLog, TPanelSplitter::Side::After, this));
     layout->addWidget(PanelLog);
 
@@ -325,8 +292,8 @@ void TFrameConfiguration::ShowScreenTitle() {
     if (!screen)
         return;
     QTextCursor cursor(EditDescription->document());
-    cursor.insertText(TranslateKnownText(screen->ScreenInformation.ExpandedName), textFormat(true, 12));
-    cursor.insertText(QStringLiteral("\n\n"), textFormat(false));
+    cursor.insertText(TranslateKnownText(screen->ScreenInformation.ExpandedName), TextFormat(true, 12));
+    cursor.insertText(QStringLiteral("\n\n"), TextFormat(false));
 }
 
 void TFrameConfiguration::ShowRegisterDetails(const QString& uniqueIdentifier) {
@@ -336,20 +303,20 @@ void TFrameConfiguration::ShowRegisterDetails(const QString& uniqueIdentifier) {
         using Style = ConfigurationPage::DetailItem::Style;
         switch (item.ItemStyle) {
         case Style::Mnemonic: {
-            QTextCharFormat mnemonic = textFormat(true, 18);
+            QTextCharFormat mnemonic = TextFormat(true, 18);
             mnemonic.setFontFamilies({SpecialFont(SpecialFontName(), 18).family()});
             cursor.insertText(item.Value, mnemonic);
             break;
         }
         case Style::Identifier:
-            cursor.insertText(item.Value, textFormat(false, 10));
+            cursor.insertText(item.Value, TextFormat(false, 10));
             break;
         case Style::Labelled:
-            cursor.insertText(item.Label, textFormat(true));
-            cursor.insertText(u' ' + item.Value, textFormat(false));
+            cursor.insertText(item.Label, TextFormat(true));
+            cursor.insertText(u' ' + item.Value, TextFormat(false));
             break;
         }
-        cursor.insertText(QStringLiteral("\n\n"), textFormat(false));
+        cursor.insertText(QStringLiteral("\n\n"), TextFormat(false));
     }
     EditDescription->moveCursor(QTextCursor::Start);
 }
@@ -367,7 +334,7 @@ void TFrameConfiguration::RetranslatePage() {
     GroupDescription->setTitle(GetText(8));
     EditDescription->clear();
     QTextCursor cursor(EditDescription->document());
-    cursor.insertText(TranslateKnownText(CurrentDeviceRef().About.Description), textFormat(false, 12));
+    cursor.insertText(TranslateKnownText(CurrentDeviceRef().About.Description), TextFormat(false, 12));
     GroupMonitoring->setTitle(GetText(62));
     MemoLog->clear();
 }

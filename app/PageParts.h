@@ -1,0 +1,25 @@
+// The pieces the configuration and batch pages are built from: titled group
+// boxes, fixed-size panels holding one group, name/value grids inside a
+// group, and the character formats of their rich-text descriptions.
+#pragma once
+
+#include <QString>
+#include <QTextCharFormat>
+
+#include <optional>
+
+class QFrame;
+class QGroupBox;
+class QWidget;
+class TValueGrid;
+
+// A group box with a vertical layout, named for tests and styles.
+QGroupBox* NewGroup(const QString& name, const QString& caption, QWidget* parent);
+
+// A fixed-size panel holding one group box.
+QFrame* NewPanel(const QString& name, QGroupBox* group, QWidget* parent);
+
+// A name/value grid filling the group box.
+TValueGrid* NewGrid(const QString& name, QGroupBox* group);
+
+QTextCharFormat TextFormat(bool bold, std::optional<qreal> pointSize = std::nullopt);
