@@ -32,19 +32,12 @@ if [ -n "$has_display" ]; then
 fi
 
 echo "== Simulated KM-800 (device identifier 800) on a loopback port =="
+. scripts/simulated-instrument.sh
 sim_output=$(mktemp)
 port_dir=""
-"$bin/instrument-sim" --device-id 800 --tcp 127.0.0.1:0 "${sim_options[@]}" >"$sim_output" 2>&1 &
-sim_pid=$!
-trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; rm -f "$sim_output"; [ -z "$port_dir" ] || rm -rf "$port_dir"' EXIT
-
-address=""
-for _ in $(seq 1 100); do
-  address=$(head -n 1 "$sim_output")
-  [ -n "$address" ] && break
-  sleep 0.05
-done
-[ -n "$address" ] || { echo "the simulator did not start:"; cat "$sim_output"; exit 1; }
+sim_pid=""
+trap '[ -z "$sim_pid" ] || { kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; }; rm -f "$sim_output"; [ -z "$port_dir" ] || rm -rf "$port_dir"' EXIT
+start_simulated_instrument "$bin" "$sim_output" "${sim_options[@]}"
 echo "instrument-sim listens on $address"
 
 if [ -n "$has_display" ]; then
@@ -65,17 +58,7 @@ if [ -n "$has_display" ]; then
   demo_port="$port_dir/km1"
 
   demo_settings="$PWD/$build_dir/demo-settings"
-  mkdir -p "$demo_settings"
-  cat >"$demo_settings/default.ini" <<INI
-[COMMUNICATION]
-TIPOCOMUNICACAO=1
-TIPOPROTOCOLOTCP=0
-IPURL=${address%:*}
-PORTATCP=${address##*:}
-ADDRESS=1
-TIMEOUT=3000
-PORT=$demo_port
-INI
+  write_demo_settings "$demo_settings" 3000 "PORT=$demo_port"
   echo
   echo "== Vantrel, with its settings in $demo_settings =="
   echo "Press \"Recognize and configure\" to recognise the simulated instrument."

@@ -23,28 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$bin/instrument-sim" --device-id 800 --tcp 127.0.0.1:0 >"$work/sim.out" 2>&1 &
-sim_pid=$!
-address=""
-for _ in $(seq 1 100); do
-  address=$(head -n 1 "$work/sim.out")
-  [ -n "$address" ] && break
-  sleep 0.05
-done
-[ -n "$address" ] || { echo "the simulator did not start:"; cat "$work/sim.out"; exit 1; }
-
-# A settings folder of its own, pointed at the simulator; the user's
-# default.ini is left alone.
-mkdir -p "$work/settings"
-cat >"$work/settings/default.ini" <<INI
-[COMMUNICATION]
-TIPOCOMUNICACAO=1
-TIPOPROTOCOLOTCP=0
-IPURL=${address%:*}
-PORTATCP=${address##*:}
-ADDRESS=1
-TIMEOUT=1000
-INI
+. scripts/simulated-instrument.sh
+start_simulated_instrument "$bin" "$work/sim.out"
+write_demo_settings "$work/settings" 1000
 
 VANTREL_SETTINGS_DIR="$work/settings" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/vantrel-screenshots" --output "$output"
