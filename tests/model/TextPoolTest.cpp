@@ -1,11 +1,15 @@
 // Equal texts of descriptions read as one shared QString, within a pool and,
-// under a SharedTextPoolScope, across the descriptions of a folder.
+// under a SharedTextPoolScope, across the descriptions a reading thread of a
+// folder pass reads.
 #include "TextPool.h"
 #include "DescriptionTestSupport.h"
+#include "ReadingLanes.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <string>
 
@@ -54,18 +58,25 @@ TEST(TextPool, PermanentTextsBehaveAsOrdinaryStrings) {
 class SharedTexts : public DataFolderTest {};
 
 TEST_F(SharedTexts, DescriptionsOfOneFolderShareTheirTexts) {
+    // Each reading thread has a pool of its own: an equal text is stored
+    // once per thread at most, however many files repeat it.
     ASSERT_TRUE(QDir(dataFolder.path()).mkdir("descriptors"));
     const QByteArray description = descriptionFixture("current_format_complete.kdd");
-    writeDataFile("descriptors/a.kdd", description);
-    writeDataFile("descriptors/b.kdd", description);
+    constexpr int Files = 12;
+    for (int file = 0; file < Files; ++file)
+        writeDataFile(QStringLiteral("descriptors/%1.kdd").arg(file), description);
 
     const QList<Device> devices = readAllDeviceDescriptions();
-    ASSERT_EQ(devices.size(), 2);
-    const RegisterInformation* first = devices[0].Registers.Registers[0]->information();
-    const RegisterInformation* second = devices[1].Registers.Registers[0]->information();
-    EXPECT_EQ(first->UniqueIdentifier, "HR_SETPOINT");
-    EXPECT_EQ(first->UniqueIdentifier.constData(), second->UniqueIdentifier.constData());
-    EXPECT_EQ(first->Description.constData(), second->Description.constData());
+    ASSERT_EQ(devices.size(), Files);
+    std::set<const QChar*> identifiers, descriptions;
+    for (const Device& device : devices) {
+        const RegisterInformation* information = device.Registers.Registers[0]->information();
+        EXPECT_EQ(information->UniqueIdentifier, "HR_SETPOINT");
+        identifiers.insert(information->UniqueIdentifier.constData());
+        descriptions.insert(information->Description.constData());
+    }
+    EXPECT_LE(identifiers.size(), static_cast<std::size_t>(readingLaneCount()));
+    EXPECT_LE(descriptions.size(), static_cast<std::size_t>(readingLaneCount()));
 }
 
 } // namespace
