@@ -217,28 +217,7 @@ void TFrameBatch::EditorSelectCell(TValueGrid* grid, int row, int column) {
 }
 
 void TFrameBatch::ShowRegisterDetails(const QString& uniqueIdentifier) {
-    EditDescription->clear();
-    QTextCursor cursor(EditDescription->document());
-    for (const ConfigurationPage::DetailItem& item : ConfigurationPage::RegisterDetails(uniqueIdentifier)) {
-        using Style = ConfigurationPage::DetailItem::Style;
-        switch (item.ItemStyle) {
-        case Style::Mnemonic: {
-            QTextCharFormat mnemonic = TextFormat(true, 18);
-            mnemonic.setFontFamilies({SpecialFont(specialFontName(), 18).family()});
-            cursor.insertText(item.Value, mnemonic);
-            break;
-        }
-        case Style::Identifier:
-            cursor.insertText(item.Value, TextFormat(false, 10));
-            break;
-        case Style::Labelled:
-            cursor.insertText(item.Label, TextFormat(true));
-            cursor.insertText(u' ' + item.Value, TextFormat(false));
-            break;
-        }
-        cursor.insertText(QStringLiteral("\n\n"), TextFormat(false));
-    }
-    EditDescription->moveCursor(QTextCursor::Start);
+    ShowRegisterDetailsIn(EditDescription, uniqueIdentifier, specialFontName());
 }
 
 void TFrameBatch::RetranslatePage() {

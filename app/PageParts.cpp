@@ -1,10 +1,15 @@
 #include "PageParts.h"
 
+#include "ConfigurationPage.h"
 #include "PValueGrid.h"
+#include "RegisterDetails.h"
+#include "SpecialFont.h"
 
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 QGroupBox* NewGroup(const QString& name, const QString& caption, QWidget* parent) {
@@ -38,4 +43,29 @@ QTextCharFormat TextFormat(bool bold, std::optional<qreal> pointSize) {
     if (pointSize)
         format.setFontPointSize(*pointSize);
     return format;
+}
+
+void ShowRegisterDetailsIn(QTextEdit* edit, const QString& uniqueIdentifier, const QString& specialFontName) {
+    edit->clear();
+    QTextCursor cursor(edit->document());
+    for (const ConfigurationPage::DetailItem& item : ConfigurationPage::RegisterDetails(uniqueIdentifier)) {
+        using Style = ConfigurationPage::DetailItem::Style;
+        switch (item.ItemStyle) {
+        case Style::Mnemonic: {
+            QTextCharFormat mnemonic = TextFormat(true, 18);
+            mnemonic.setFontFamilies({SpecialFont(specialFontName, 18).family()});
+            cursor.insertText(item.Value, mnemonic);
+            break;
+        }
+        case Style::Identifier:
+            cursor.insertText(item.Value, TextFormat(false, 10));
+            break;
+        case Style::Labelled:
+            cursor.insertText(item.Label, TextFormat(true));
+            cursor.insertText(u' ' + item.Value, TextFormat(false));
+            break;
+        }
+        cursor.insertText(QStringLiteral("\n\n"), TextFormat(false));
+    }
+    edit->moveCursor(QTextCursor::Start);
 }

@@ -1,6 +1,6 @@
 // The pieces the configuration and batch pages are built from: titled group
 // boxes, fixed-size panels holding one group, name/value grids inside a
-// group, and the character formats of their rich-text descriptions.
+// group, and the rich-text description of a register.
 #pragma once
 
 #include <QString>
@@ -10,6 +10,7 @@
 
 class QFrame;
 class QGroupBox;
+class QTextEdit;
 class QWidget;
 class TValueGrid;
 
@@ -23,3 +24,8 @@ QFrame* NewPanel(const QString& name, QGroupBox* group, QWidget* parent);
 TValueGrid* NewGrid(const QString& name, QGroupBox* group);
 
 QTextCharFormat TextFormat(bool bold, std::optional<qreal> pointSize = std::nullopt);
+
+// The register's details (ConfigurationPage::RegisterDetails) as rich text:
+// the mnemonic large in the description's special font, then the
+// identifier, then one labelled line per detail.
+void ShowRegisterDetailsIn(QTextEdit* edit, const QString& uniqueIdentifier, const QString& specialFontName);
