@@ -134,11 +134,7 @@ void TFrameConfiguration::BuildLayout() {
     top->addLayout(middle, 1);
 
     GroupDescription = NewGroup(QStringLiteral("GroupDescription"), QStringLiteral("Sobre"), this);
-    EditDescription = new QTextEdit(GroupDescription);
-    EditDescription->setObjectName(QStringLiteral("EditDescription"));
-    EditDescription->setReadOnly(true);
-    EditDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    GroupDescription->layout()->addWidget(EditDescription);
+    EditDescription = NewDescriptionEdit(GroupDescription);
     PanelDescription = NewPanel(QStringLiteral("PanelDescription"), GroupDescription, this);
     top->addWidget(new TPanelSplitter(Qt::Vertical, PanelDescription, TPanelSplitter::Side::After, this));
     top->addWidget(PanelDescription);

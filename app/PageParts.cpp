@@ -37,6 +37,15 @@ TValueGrid* NewGrid(const QString& name, QGroupBox* group) {
     return grid;
 }
 
+QTextEdit* NewDescriptionEdit(QGroupBox* group) {
+    auto* edit = new QTextEdit(group);
+    edit->setObjectName(QStringLiteral("EditDescription"));
+    edit->setReadOnly(true);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    group->layout()->addWidget(edit);
+    return edit;
+}
+
 QTextCharFormat TextFormat(bool bold, std::optional<qreal> pointSize) {
     QTextCharFormat format;
     format.setFontWeight(bold ? QFont::Bold : QFont::Normal);

@@ -23,6 +23,10 @@ QFrame* NewPanel(const QString& name, QGroupBox* group, QWidget* parent);
 // A name/value grid filling the group box.
 TValueGrid* NewGrid(const QString& name, QGroupBox* group);
 
+// The read-only rich-text box "EditDescription" filling the group box, where
+// the selected register is described.
+QTextEdit* NewDescriptionEdit(QGroupBox* group);
+
 QTextCharFormat TextFormat(bool bold, std::optional<qreal> pointSize = std::nullopt);
 
 // The register's details (ConfigurationPage::RegisterDetails) as rich text:
