@@ -87,7 +87,10 @@ bool HardDrvSerial::Write(std::span<const std::uint8_t> data) {
     if (!open_)
         return false;
     // Whatever is left of an earlier exchange would be taken for the reply.
-    if (port_.purge())
+    // Only the input is dropped: a frame written just before may still sit in
+    // the output queue (the serial number goes out in two frames back to
+    // back), and purging the output would cut it off the line.
+    if (port_.discardInput())
         return false;
     const bool written = !port_.write(data, WriteTimeout);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

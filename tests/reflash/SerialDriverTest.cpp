@@ -3,6 +3,7 @@
 #include "BootloaderExchanges.h"
 #include "HardDrvSerial.h"
 #include "PtyInstrument.h"
+#include "PseudoTerminal.h"
 #include "ReflashCrc.h"
 
 #include <SerialPort.h>
@@ -210,3 +211,24 @@ TEST_F(SerialDriverTest, ExtendedBlockIsAnsweredByItsSubCommand) {
 }
 
 } // namespace
+
+// Frames written back to back must all reach the line, even when the far side
+// has not read the first one yet when the second is written.
+TEST(SerialDriverFrames, AFrameNotYetReadIsNotDiscardedByTheNext) {
+    PseudoTerminal line;
+    ASSERT_TRUE(line.valid());
+    HardDrvSerial driver;
+    driver.SetPortName(line.path());
+    ASSERT_TRUE(driver.Open());
+    const Bytes first = WriteSerialNumberHigh(0x01, 0x12345678);
+    const Bytes second = WriteSerialNumberLow(0x01, 0x12345678);
+    Bytes expected = first;
+    expected.insert(expected.end(), second.begin(), second.end());
+    // Whether the first frame is still queued when the second is written
+    // depends on the system's timing: repeat to make a loss show.
+    for (int round = 0; round < 200; ++round) {
+        ASSERT_TRUE(driver.Write(first));
+        ASSERT_TRUE(driver.Write(second));
+        ASSERT_EQ(line.receive(expected.size()), expected) << "round " << round;
+    }
+}
