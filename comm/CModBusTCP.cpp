@@ -6,23 +6,10 @@
 #include <QString>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <memory>
 #include <optional>
 #include <span>
-#include <string>
 #include <thread>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -36,169 +23,44 @@ std::optional<int> parseInteger(std::string_view text) {
     return value;
 }
 
-#ifndef _WIN32
-
-#ifndef MSG_NOSIGNAL
-#define MSG_NOSIGNAL 0
-#endif
-
 // The step of the receive loop: a wait of about a millisecond that ends early
 // when bytes are there.
-constexpr int PollStepMs = 1;
-// The socket's own receive time-out; the loops poll, so it only bounds a
-// blocking call that something else might make on the socket.
-constexpr int SocketReceiveTimeoutMs = 10;
-
-// Names under the reserved top-level domain "invalid" never exist; they are
-// answered at once, without waiting for a name server.
-bool isReservedInvalidName(std::string_view host) {
-    if (!host.empty() && host.back() == '.')
-        host.remove_suffix(1);
-    constexpr std::string_view suffix = "invalid";
-    if (host.size() < suffix.size())
-        return false;
-    const std::string_view tail = host.substr(host.size() - suffix.size());
-    const bool matches = std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-    });
-    return matches && (host.size() == suffix.size() || host[host.size() - suffix.size() - 1] == '.');
-}
-
-void showResolutionFailure(int error) {
-    switch (error) {
-    case EAI_NONAME:
-        ShowMessage(QStringLiteral("The host was not found."));
-        break;
-    case EAI_AGAIN:
-        ShowMessage(QStringLiteral("The name server is temporarily unavailable."));
-        break;
-    case EAI_FAIL:
-        ShowMessage(QStringLiteral("A non-recoverable name server error occurred."));
-        break;
-#ifdef EAI_NODATA
-    case EAI_NODATA:
-#endif
-#ifdef EAI_ADDRFAMILY
-    case EAI_ADDRFAMILY:
-#endif
-        ShowMessage(QStringLiteral("The name is valid but it has no address."));
-        break;
-    default:
-        break;
-    }
-}
-
-struct AddressListDeleter {
-    void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
-};
-using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
-
-// Resolves host to its IPv4 addresses; 0 or the resolver's error.
-int resolveHost(std::string_view host, AddressList& addresses) {
-    if (isReservedInvalidName(host))
-        return EAI_NONAME;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int error = ::getaddrinfo(std::string(host).c_str(), nullptr, &hints, &found);
-    addresses.reset(found);
-    if (error == 0 && !found)
-        return EAI_NONAME;
-    return error;
-}
-
-// Connects within timeoutMs, so that an unreachable host cannot hold the
-// caller longer than the time-out. The socket stays non-blocking.
-bool connectWithin(int socket, const sockaddr_in& address, int timeoutMs) {
-    const int flags = ::fcntl(socket, F_GETFL, 0);
-    if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0)
-        return false;
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        return true;
-    if (errno != EINPROGRESS && errno != EINTR)
-        return false;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    for (;;) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd entry{socket, POLLOUT, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        int error = 0;
-        socklen_t length = sizeof error;
-        return ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-    }
-}
-
-// Waits up to a step for the socket to become ready; true when the whole
-// step passed without it.
-bool waitForStep(int socket, short events) {
-    pollfd entry{socket, events, 0};
-    return ::poll(&entry, 1, PollStepMs) == 0;
-}
-
-#endif // !_WIN32
+constexpr std::chrono::milliseconds PollStep(1);
 
 } // namespace
 
-CModBusTCP::~CModBusTCP() {
-    CloseSocketHandle();
-}
+CModBusTCP::~CModBusTCP() = default;
 
 int CModBusTCP::Connect(std::string_view host, std::string_view port, std::string_view timeout) {
     const std::optional<int> timeoutValue = parseInteger(timeout);
     if (!timeoutValue)
         return -6;
     timeout_ = *timeoutValue;
-
-#ifdef _WIN32
-    // Winsock is not wired in yet: report a socket library that cannot start.
-    (void)host;
-    (void)port;
-    return -1;
-#else
-    // A second Connect replaces the first connection instead of leaking it.
-    CloseSocketHandle();
-#ifdef SOCK_CLOEXEC
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-#else
-    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-#endif
-    if (socket_ < 0)
-        return -3;
-
-    AddressList addresses;
-    if (const int error = resolveHost(host, addresses); error != 0) {
-        showResolutionFailure(error);
-        return -6;
-    }
     const std::optional<int> portValue = parseInteger(port);
     if (!portValue || *portValue < 0 || *portValue > 0xFFFF)
         return -6;
-    sockaddr_in address{};
-    std::copy_n(reinterpret_cast<const unsigned char*>(addresses->ai_addr),
-                std::min<std::size_t>(sizeof address, addresses->ai_addrlen),
-                reinterpret_cast<unsigned char*>(&address));
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(*portValue));
 
-    timeval receiveTimeout{};
-    receiveTimeout.tv_usec = SocketReceiveTimeoutMs * 1000;
-    if (::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof receiveTimeout) != 0)
+    const TcpConnectResult result = socket_.connect(host, static_cast<std::uint16_t>(*portValue),
+                                                    std::chrono::milliseconds(std::max(timeout_, 0)));
+    switch (result.status) {
+    case TcpConnectStatus::Connected:
+        return 0;
+    case TcpConnectStatus::LibraryUnavailable:
+        return -1;
+    case TcpConnectStatus::LibraryTooOld:
+        return -2;
+    case TcpConnectStatus::NoSocket:
+        return -3;
+    case TcpConnectStatus::ReceiveTimeoutRefused:
         return -4;
-#ifdef SO_NOSIGPIPE
-    const int on = 1;
-    ::setsockopt(socket_, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
-#endif
-    if (!connectWithin(socket_, address, timeout_))
+    case TcpConnectStatus::ConnectFailed:
         return -5;
-    return 0;
-#endif
+    case TcpConnectStatus::NameNotResolved:
+        if (!result.resolutionMessage.empty())
+            ShowMessage(QString::fromStdString(result.resolutionMessage));
+        return -6;
+    }
+    return -5;
 }
 
 int CModBusTCP::Transact(int framing, std::int16_t* data, std::uint16_t startAddress,
@@ -224,16 +86,10 @@ int CModBusTCP::Transact(int framing, std::int16_t* data, std::uint16_t startAdd
 }
 
 int CModBusTCP::CloseSocket() {
-    if (socket_ < 0)
+    if (!socket_.isOpen())
         return -1;
-#ifdef _WIN32
-    return -1;
-#else
-    const int result = ::close(socket_);
-    socket_ = -1;
     StopWatchdog();
-    return result == 0 ? 0 : -1;
-#endif
+    return socket_.close() ? 0 : -1;
 }
 
 bool CModBusTCP::SendRequest(int framing, std::uint16_t startAddress, std::uint8_t unitIdentifier,
@@ -253,35 +109,17 @@ bool CModBusTCP::SendRequest(int framing, std::uint16_t startAddress, std::uint8
             crc_ = static_cast<std::uint16_t>(frame[frame.size() - 2] | (frame[frame.size() - 1] << 8));
     }
     // A function code without a frame is not sent: the send fails.
-    if (frame.empty() || frame.size() > requestBuffer_.size() || socket_ < 0)
+    if (frame.empty() || frame.size() > requestBuffer_.size() || !socket_.isOpen())
         return false;
     std::copy(frame.begin(), frame.end(), requestBuffer_.begin());
 
-#ifdef _WIN32
-    return false;
-#else
     StartWatchdog();
-    std::size_t sent = 0;
-    while (sent < frame.size()) {
-        const ssize_t result =
-            ::send(socket_, requestBuffer_.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (result > 0) {
-            sent += static_cast<std::size_t>(result);
-            continue;
-        }
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (WatchdogExpired())
-                return false;
-            waitForStep(socket_, POLLOUT);
-            continue;
-        }
-        break;
-    }
+    const bool sent = socket_.send(std::span(requestBuffer_.data(), frame.size()),
+                                   std::chrono::milliseconds(std::max(timeout_, 0)));
+    if (!sent && WatchdogExpired())
+        return false;
     StopWatchdog();
-    return sent == frame.size();
-#endif
+    return sent;
 }
 
 bool CModBusTCP::ReceiveModbusTcpAnswer(std::uint16_t count) {
@@ -332,17 +170,14 @@ std::size_t CModBusTCP::ReceiveUpTo(std::size_t offset, std::size_t wanted) {
     StartWatchdog();
     for (;;) {
         bool waited = false;
-#ifndef _WIN32
-        if (socket_ >= 0) {
-            waited = waitForStep(socket_, POLLIN);
-            const ssize_t result =
-                ::recv(socket_, responseBuffer_.data() + offset + received, wanted - received, MSG_DONTWAIT);
-            if (result > 0)
-                received += static_cast<std::size_t>(result);
+        if (socket_.isOpen()) {
+            const TcpSocket::ReceiveResult result =
+                socket_.receive(std::span(responseBuffer_.data() + offset + received, wanted - received), PollStep);
+            received += result.count;
+            waited = result.count == 0 && !result.ended;
         }
-#endif
         if (!waited && received < wanted)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(PollStep);
         PumpMessages();
         if (received >= wanted || WatchdogExpired())
             break;
@@ -361,16 +196,8 @@ bool CModBusTCP::WatchdogExpired() {
         return false;
     // The time-out ends the connection: the remaining attempts of the
     // exchange fail as well.
-    CloseSocketHandle();
+    socket_.close();
     watchdogRunning_ = false;
     timedOut_ = true;
     return true;
-}
-
-void CModBusTCP::CloseSocketHandle() {
-#ifndef _WIN32
-    if (socket_ >= 0)
-        ::close(socket_);
-#endif
-    socket_ = -1;
 }

@@ -8,6 +8,8 @@
 // so callers must tolerate re-entry.
 #pragma once
 
+#include "TcpSocket.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -48,7 +50,7 @@ public:
     // 0 closed; -1 there was no socket or closing failed.
     int CloseSocket();
 
-    bool IsConnected() const { return socket_ >= 0; }
+    bool IsConnected() const { return socket_.isOpen(); }
     int Timeout() const { return timeout_; }
     int TransactionCounter() const { return transactionCounter_; }
     // Whether the watchdog expired during the last send or receive.
@@ -69,13 +71,12 @@ private:
     void StartWatchdog();
     bool WatchdogExpired();
     void StopWatchdog() { watchdogRunning_ = false; }
-    void CloseSocketHandle();
 
     // The watchdog: a deadline checked by the send and receive loops; when it
     // passes, the socket is closed and the timed-out flag set.
     bool watchdogRunning_ = false;
     Clock::time_point watchdogDeadline_{};
-    int socket_ = -1;
+    TcpSocket socket_;
     std::uint16_t crc_ = 0xFFFF;
     int transactionCounter_ = 0;
     int timeout_ = 3000;
