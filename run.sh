@@ -47,7 +47,10 @@ if [ -n "$has_display" ]; then
   # library on a pseudo-terminal linked at a short path without digits: the
   # serial port setting keeps 19 characters, and its first number is taken
   # as the port number (here the 1 of "km1").
-  ln -sfn ../bin/libReflashDllTest.so "$demo_lib/libReflashDll.so"
+  # Vantrel loads the library by its SONAME (libReflashDll.so.1).
+  for name in $(cd "$bin" && ls libReflashDll.so*); do
+    ln -sfn ../bin/libReflashDllTest.so "$demo_lib/$name"
+  done
   for _ in $(seq 1 50); do
     port_dir=$(mktemp -d /tmp/vtXXXXXX)
     [[ $port_dir != *[0-9]* ]] && break

@@ -26,6 +26,15 @@ if [ "${VANTREL_SKIP_FUZZ:-0}" != 1 ]; then
   ctest --test-dir "$fuzz_dir" -L fuzz -j2 --output-on-failure || fuzz_status=$?
 fi
 
+# The Debian package and the .tar.gz, built from this tree and checked
+# (file list, validators, lintian, the unpacked programs run).
+package_status=0
+if [ "${VANTREL_SKIP_PACKAGE:-0}" != 1 ]; then
+  echo "== The package =="
+  ./scripts/check-package.sh "$build_dir" || package_status=$?
+fi
+
 echo "== Test suites =="
 ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -j2
-exit $fuzz_status
+[ "$fuzz_status" -ne 0 ] && exit "$fuzz_status"
+exit $package_status

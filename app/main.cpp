@@ -1,10 +1,13 @@
 // Vantrel: configures, monitors and re-flashes Kelda instruments.
 #include "DataPaths.h"
 #include "FMain.h"
+#include "StartupCheck.h"
 #include "VantrelApplication.h"
 
 #include <QMessageBox>
+#include <QTimer>
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -22,6 +25,14 @@ int main(int argc, char** argv) {
         if (arguments.contains(QLatin1String("--watch-descriptions")))
             window.WatchDescriptions();
         window.show();
+        if (arguments.contains(QLatin1String("--self-test"))) {
+            QTimer::singleShot(0, &window, [&window] {
+                const StartupCheck check = CheckStartup(window);
+                std::fputs(qUtf8Printable(check.Report), stdout);
+                QCoreApplication::exit(check.ExitCode);
+            });
+            return application.exec();
+        }
         application.exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Vantrel"), QString::fromLocal8Bit(error.what()));

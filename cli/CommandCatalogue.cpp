@@ -1,5 +1,6 @@
 // catalogue: the descriptions the program offers, one line each in the
-// catalogue's order, then what the load met. Unreadable files are named on
+// catalogue's order with the folder each came from (the shipped descriptors
+// or the user's own), then what the load met. Unreadable files are named on
 // standard error.
 #include "Catalogue.h"
 #include "Commands.h"
@@ -50,7 +51,7 @@ int runCatalogue(const QStringList& arguments) {
         const DeviceIdentification& id = device->Identification;
         out << "id=" << id.DeviceIdentifier << " version=" << id.Version << " hardware=" << id.HardwareVersion
             << " firmware=" << id.FirmwareVersion << '\t' << oneLine(device->About.ProductName) << '\t'
-            << oneLine(device->About.ComercialName) << '\n';
+            << oneLine(device->About.ComercialName) << '\t' << oneLine(descriptionFolderOf(device)) << '\n';
     }
 
     // Each file counts once: read, skipped or failed.

@@ -46,7 +46,9 @@ void printUsage(FILE* stream) {
     for (const SubCommand& command : subCommands)
         out << "  " << command.summary << "\n";
     out << "\nThe data folders (descriptors, strings, images, firmwares, extensions.ini) are looked for\n"
-           "next to the program, in $VANTREL_DATA_DIR, or in the folder given with --data-dir.\n";
+           "in the folder given with --data-dir, else in $VANTREL_DATA_DIR, else next to the program,\n"
+           "else in ../share/vantrel from the program's folder. Descriptions and language files in\n"
+           "~/.local/share/Vantrel/descriptors and .../strings are read after the shipped ones.\n";
 }
 
 } // namespace

@@ -34,7 +34,10 @@ function(vantrel_add_test name)
     VANTREL_DATA_SOURCE_DIR="${PROJECT_SOURCE_DIR}/data"
     VANTREL_OUTPUT_DIR="${VANTREL_OUTPUT_DIR}")
   add_dependencies(${name} vantrel_data)
+  # The per-user folder is one of the build's, so that no test reads or
+  # writes the descriptions, language files or settings of whoever runs it.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime")
+    PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;VANTREL_SETTINGS_DIR=${CMAKE_BINARY_DIR}/tests-user-folder")
 endfunction()

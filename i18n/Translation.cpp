@@ -57,13 +57,22 @@ QStringList listLanguageFiles(const QString& folder) {
 }
 
 void LoadLanguages() {
-    const auto folder = DataPaths::dataDirectory() / "strings";
-    LoadLanguages(QString::fromStdU16String(folder.u16string()));
+    QStringList folders;
+    for (const std::filesystem::path& folder : DataPaths::dataFolders("strings"))
+        folders.append(QString::fromStdU16String(folder.u16string()));
+    LoadLanguages(folders);
 }
 
 void LoadLanguages(const QString& folder) {
+    LoadLanguages(QStringList{folder});
+}
+
+void LoadLanguages(const QStringList& folders) {
     tables = {};
-    for (const QString& fileName : listLanguageFiles(folder)) {
+    QStringList fileNames;
+    for (const QString& folder : folders)
+        fileNames += listLanguageFiles(folder);
+    for (const QString& fileName : std::as_const(fileNames)) {
         std::optional<LanguageFile> file = readLanguageFileAt(fileName);
         if (file && isLanguage(file->Language))
             tables[static_cast<std::size_t>(file->Language)] = tableOf(file->Texts);

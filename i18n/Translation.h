@@ -13,12 +13,15 @@
 inline constexpr int LanguageCount = 5;
 
 // Reads every "*.ksl" file of the "strings" folder in the data folder, in
-// name order; a later file for the same language replaces the earlier one.
-// Files that are not well-formed, have another document element or a
-// language outside 0 to 4 fill nothing. Starts from empty tables.
+// name order, then those of the user's own "strings" folder; a later file
+// for the same language replaces the earlier one, so a user's file replaces
+// the shipped one of its language. Files that are not well-formed, have
+// another document element or a language outside 0 to 4 fill nothing.
+// Starts from empty tables.
 void LoadLanguages();
-// The same for another folder (tests, tools).
+// The same for other folders, read in the order given (tests, tools).
 void LoadLanguages(const QString& folder);
+void LoadLanguages(const QStringList& folders);
 
 // The "*.ksl" files of a folder (any file, hidden ones too; no folders), in
 // the order LoadLanguages reads them: by name ignoring case, then exactly.

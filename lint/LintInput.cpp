@@ -31,9 +31,20 @@ std::optional<Kind> kindOf(const QString& fileName) {
     return std::nullopt;
 }
 
-QString dataFolder(const char* name) {
-    const std::filesystem::path folder = DataPaths::dataDirectory() / name;
-    return QFile::decodeName(QByteArray::fromStdString(folder.native()));
+// The folders the program reads this kind of file from: the data folder's,
+// then the user's.
+QStringList dataFolders(const char* name) {
+    QStringList folders;
+    for (const std::filesystem::path& folder : DataPaths::dataFolders(name))
+        folders.append(QFile::decodeName(QByteArray::fromStdString(folder.native())));
+    return folders;
+}
+
+QStringList languageFilesIn(const QStringList& folders) {
+    QStringList files;
+    for (const QString& folder : folders)
+        files += listLanguageFiles(folder);
+    return files;
 }
 
 // The readers' failures start with the element path: "path: reason".
@@ -177,7 +188,9 @@ LintInput loadLintInput(const QStringList& paths, Findings& findings) {
     QStringList files;
     QStringList partnerFolders;
     if (paths.isEmpty()) {
-        files = filesIn(dataFolder("descriptors"), false) + listLanguageFiles(dataFolder("strings"));
+        for (const QString& folder : dataFolders("descriptors"))
+            files += filesIn(folder, false);
+        files += languageFilesIn(dataFolders("strings"));
     } else {
         for (const QString& path : paths) {
             const QFileInfo info(path);
@@ -216,7 +229,7 @@ LintInput loadLintInput(const QStringList& paths, Findings& findings) {
         }
     }
     if (input.languages.empty()) {
-        for (const QString& file : listLanguageFiles(dataFolder("strings")))
+        for (const QString& file : languageFilesIn(dataFolders("strings")))
             readFile(file, Kind::Language, false, input, findings);
     }
     return input;

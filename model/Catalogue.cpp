@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -17,6 +18,7 @@ struct CatalogueState {
     // Key order: ascending device identifier; equal keys keep insertion order.
     std::multimap<int, Device*> devices;
     std::multimap<DeviceIdentification, InterfaceStructure*> interfaces;
+    std::unordered_map<const Device*, QString> folders;
     CatalogueReport report;
 };
 
@@ -45,6 +47,7 @@ void loadCatalogue() {
     CatalogueState& catalogue = state();
     catalogue.devices.clear();
     catalogue.interfaces.clear();
+    catalogue.folders.clear();
     catalogue.report = CatalogueReport();
 
     // The interface descriptions name the registers of the device
@@ -61,7 +64,9 @@ void loadCatalogue() {
     for (const InterfaceStructure& layout : std::as_const(layouts))
         layoutNumbers.push_back(layout.Identification.DeviceIdentification);
     std::vector<InterfaceStructure*> storedLayouts(layoutNumbers.size(), nullptr);
-    for (Device& candidate : devices) {
+    const QStringList& deviceFolders = catalogue.report.devices.foldersRead;
+    for (qsizetype index = 0; index < devices.size(); ++index) {
+        Device& candidate = devices[index];
         const DeviceIdentification numbers = candidate.Identification;
         Device* stored = nullptr;
         for (std::size_t i = 0; i < layoutNumbers.size(); ++i) {
@@ -70,6 +75,7 @@ void loadCatalogue() {
             if (!stored) {
                 deviceStore().push_back(std::move(candidate));
                 stored = &deviceStore().back();
+                catalogue.folders.emplace(stored, deviceFolders.value(index));
             }
             if (!storedLayouts[i]) {
                 interfaceStore().push_back(std::move(layouts[static_cast<qsizetype>(i)]));
@@ -91,6 +97,11 @@ QList<Device*> listDevices() {
     for (const auto& [identifier, device] : state().devices)
         devices.append(device);
     return devices;
+}
+
+QString descriptionFolderOf(const Device* device) {
+    const auto found = state().folders.find(device);
+    return found != state().folders.end() ? found->second : QString();
 }
 
 InterfaceStructure findInterfaceDescription(const DeviceIdentification& identification) {
@@ -119,6 +130,7 @@ const CatalogueReport& lastCatalogueReport() {
 void resetCatalogueForTesting() {
     state().devices.clear();
     state().interfaces.clear();
+    state().folders.clear();
     state().report = CatalogueReport();
     deviceStore().clear();
     interfaceStore().clear();

@@ -16,6 +16,9 @@ void loadCatalogue();
 // in insertion order; a description paired with several interface
 // descriptions appears once for each.
 QList<Device*> listDevices();
+// The folder the description was read from (the data folder's descriptors
+// or the user's); empty for a description the catalogue does not hold.
+QString descriptionFolderOf(const Device* device);
 // The interface description of the highest interface version for these
 // numbers, or a default InterfaceStructure when none matches.
 InterfaceStructure findInterfaceDescription(const DeviceIdentification& identification);

@@ -1,5 +1,6 @@
 #include "DescriptionFiles.h"
 
+#include "DataPaths.h"
 #include "XmlValueAccess.h"
 
 #include <QFile>
@@ -84,6 +85,20 @@ QStringList listDescriptionFiles(const QString& folder, const QString& extension
     for (const QString& name : names)
         paths.append(prefix + name);
     return paths;
+}
+
+QStringList listDescriptionFiles(const QStringList& folders, const QString& extension) {
+    QStringList paths;
+    for (const QString& folder : folders)
+        paths += listDescriptionFiles(folder, extension);
+    return paths;
+}
+
+QStringList descriptionFolders() {
+    QStringList folders;
+    for (const std::filesystem::path& folder : DataPaths::dataFolders("descriptors"))
+        folders.append(QFile::decodeName(QByteArray::fromStdString(folder.native())));
+    return folders;
 }
 
 bool DescriptionDocumentLoader::load(const QString& fileName, QString* failure) {

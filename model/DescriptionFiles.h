@@ -20,6 +20,13 @@ inline constexpr qint64 MaxDescriptionFileSize = 64 * 1024 * 1024;
 // name) so that the order is the same on every machine. A folder that does
 // not exist gives an empty list.
 QStringList listDescriptionFiles(const QString& folder, const QString& extension);
+// The same for several folders, folder after folder.
+QStringList listDescriptionFiles(const QStringList& folders, const QString& extension);
+
+// The folders the program reads descriptions from, in reading order: the
+// data folder's "descriptors", then the user's own (where a technician adds
+// a model without root).
+QStringList descriptionFolders();
 
 // Loads description documents one after another: each file is read into
 // the memory the previous one used and parsed in place, so a folder pass

@@ -3,7 +3,6 @@
 // list of registers read so far in which base registers are looked up.
 #include "DeviceReader.h"
 
-#include "DataPaths.h"
 #include "DescriptionArena.h"
 #include "DescriptionFiles.h"
 #include "DeviceReaderParts.h"
@@ -85,11 +84,6 @@ RegistersReadSoFar& registersReadSoFar() {
     return registers;
 }
 
-QString descriptorsFolder() {
-    const std::filesystem::path folder = DataPaths::dataDirectory() / "descriptors";
-    return QFile::decodeName(QByteArray::fromStdString(folder.native()));
-}
-
 // Reads a loaded document; any failure gives the default Device and its reason.
 Device readLoadedDescription(const pugi::xml_document& document, QString* failure) {
     try {
@@ -151,11 +145,9 @@ Device readDeviceDescriptionFromMemory(const QByteArray& bytes, QString* failure
     return readLoadedDescription(document, failure);
 }
 
-QList<Device> readAllDeviceDescriptions(DescriptionFolderReport* report) {
-    return readAllDeviceDescriptionsIn(descriptorsFolder(), report);
-}
+namespace {
 
-QList<Device> readAllDeviceDescriptionsIn(const QString& folder, DescriptionFolderReport* report) {
+QList<Device> readDeviceFiles(const QStringList& fileNames, DescriptionFolderReport* report) {
     // Only a document whose root element is exactly "Device" is kept. A kept
     // document is read at once rather than loaded again in a second pass:
     // the result and its order are the same.
@@ -164,6 +156,15 @@ QList<Device> readAllDeviceDescriptionsIn(const QString& folder, DescriptionFold
         SharedTextPoolScope sharedTexts;
         DescriptionArenaScope sharedArena;
     };
-    const QStringList fileNames = listDescriptionFiles(folder, QStringLiteral("kdd"));
     return readFolderInLanes<Device, LaneState>(fileNames, "Device", report, readLoadedDescription);
+}
+
+} // namespace
+
+QList<Device> readAllDeviceDescriptions(DescriptionFolderReport* report) {
+    return readDeviceFiles(listDescriptionFiles(descriptionFolders(), QStringLiteral("kdd")), report);
+}
+
+QList<Device> readAllDeviceDescriptionsIn(const QString& folder, DescriptionFolderReport* report) {
+    return readDeviceFiles(listDescriptionFiles(folder, QStringLiteral("kdd")), report);
 }

@@ -24,14 +24,16 @@ struct DescriptionFolderReport {
     QStringList filesSkipped; // not XML, or another root element
     QStringList filesFailed;  // kept but unreadable: a default Device stands in
     QStringList failures;     // one reason per failed file, same order
+    QStringList foldersRead;  // the folder of each kept file, same order as filesRead
 };
 
-// Reads every description of the descriptors folder next to the program
-// (DataPaths::dataDirectory()). Files are the "*.kdd" entries of the folder
-// other than directories, the extension in any letter case, taken in the
-// order of their names (letter case ignored). A file whose root element is
-// not exactly "Device", or that is not XML, is skipped; every other file
-// gives one Device, the default Device when it cannot be read.
+// Reads every description of the descriptors folders (descriptionFolders():
+// the data folder's, then the user's). Files are the "*.kdd" entries of a
+// folder other than directories, the extension in any letter case, taken
+// folder by folder in the order of their names (letter case ignored). A file
+// whose root element is not exactly "Device", or that is not XML, is
+// skipped; every other file gives one Device, the default Device when it
+// cannot be read.
 QList<Device> readAllDeviceDescriptions(DescriptionFolderReport* report = nullptr);
 // Reads every description of the given folder (tests, tools).
 QList<Device> readAllDeviceDescriptionsIn(const QString& folder, DescriptionFolderReport* report = nullptr);

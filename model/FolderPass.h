@@ -54,6 +54,7 @@ QList<Description> readFolderInLanes(const QStringList& paths, const char* rootN
         descriptions.append(std::move(*outcome.description));
         if (report) {
             report->filesRead.append(name);
+            report->foldersRead.append(QFileInfo(paths[static_cast<qsizetype>(index)]).absolutePath());
             if (!outcome.failure.isEmpty()) {
                 report->filesFailed.append(name);
                 report->failures.append(outcome.failure);

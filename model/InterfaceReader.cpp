@@ -10,7 +10,6 @@
 //                the file unreadable
 #include "InterfaceReader.h"
 
-#include "DataPaths.h"
 #include "DescriptionArena.h"
 #include "DescriptionFiles.h"
 #include "FolderPass.h"
@@ -197,8 +196,9 @@ InterfaceStructure readInterfaceDescription(const QString& fileName, QString* fa
     return result;
 }
 
-QList<InterfaceStructure> readAllInterfaceDescriptionsIn(const QString& folder,
-                                                         DescriptionFolderReport* report) {
+namespace {
+
+QList<InterfaceStructure> readInterfaceFiles(const QStringList& paths, DescriptionFolderReport* report) {
     // The files are examined in two passes, one keeping the files that load
     // as XML with the root "Interface" and one reading the kept files in the
     // same order. Reading a description depends on nothing but its own
@@ -208,12 +208,16 @@ QList<InterfaceStructure> readAllInterfaceDescriptionsIn(const QString& folder,
         SharedTextPoolScope sharedTexts;
         DescriptionArenaScope sharedArena;
     };
-    const QStringList paths = listDescriptionFiles(folder, QStringLiteral("kid"));
     return readFolderInLanes<InterfaceStructure, LaneState>(paths, RootName, report, readInterfaceDocument);
 }
 
+} // namespace
+
+QList<InterfaceStructure> readAllInterfaceDescriptionsIn(const QString& folder,
+                                                         DescriptionFolderReport* report) {
+    return readInterfaceFiles(listDescriptionFiles(folder, QStringLiteral("kid")), report);
+}
+
 QList<InterfaceStructure> readAllInterfaceDescriptions(DescriptionFolderReport* report) {
-    const std::filesystem::path folder = DataPaths::dataDirectory() / "descriptors";
-    return readAllInterfaceDescriptionsIn(QFile::decodeName(QByteArray::fromStdString(folder.native())),
-                                          report);
+    return readInterfaceFiles(listDescriptionFiles(descriptionFolders(), QStringLiteral("kid")), report);
 }

@@ -5,7 +5,8 @@
 #include "DeviceReader.h"
 #include "InterfaceModel.h"
 
-// Reads every interface description of the descriptors folder next to the program.
+// Reads every interface description of the descriptors folders, as
+// readAllDeviceDescriptions reads the device descriptions.
 QList<InterfaceStructure> readAllInterfaceDescriptions(DescriptionFolderReport* report = nullptr);
 QList<InterfaceStructure> readAllInterfaceDescriptionsIn(const QString& folder,
                                                          DescriptionFolderReport* report = nullptr);

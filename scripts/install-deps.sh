@@ -17,6 +17,8 @@ packages=(
   python3-pymodbus python3-serial-asyncio
   libxml2-utils
   xvfb xauth
+  # The Debian package: building it, drawing its icons, checking it.
+  dpkg-dev fakeroot librsvg2-bin lintian desktop-file-utils appstream man-db
 )
 
 missing=()

@@ -241,7 +241,8 @@ Description:
   --device-id N           serve the first description of the bundled catalogue
                           with this device identifier
   --data-dir DIR          folder holding descriptors/ and extensions.ini
-                          (default: VANTREL_DATA_DIR, else the program's folder)
+                          (default: VANTREL_DATA_DIR, else the program's folder,
+                          else ../share/vantrel from it)
   --watch                 with --description: serve the file anew whenever it
                           changes (looked at every 250 ms); registers that
                           remain keep their values, a file that cannot be

@@ -1,13 +1,16 @@
 #include "KeldaUpdater.h"
 
 #include "ApplicationProcesses.h"
+#include "PackageManagedInstallation.h"
 #include "ReadOnlyAttributes.h"
 #include "ReleaseSignature.h"
 #include "UpdaterCommandLine.h"
+#include "UpdaterFiles.h"
 #include "UpdaterIniFile.h"
 #include "UpdaterPrompts.h"
 #include "VantrelLanguage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -109,6 +112,25 @@ void restartApplication() {
         log(QStringLiteral("Cannot start %1 again").arg(program));
 }
 
+// The system's package manager updates such an installation: the user is
+// offered the download page and the updater leaves, without writing even its
+// own settings.
+bool leftPackageManagedInstallation() {
+    QStringList files{state.ExeFolder + ApplicationExecutableName(state.AppName)};
+    if (QCoreApplication::instance())
+        files.append(QCoreApplication::applicationFilePath());
+    if (!IsPackageManagedInstallation(state.ExeFolder, files))
+        return false;
+    QString text = Localized(QStringLiteral("package_managed"));
+    if (text.isEmpty())
+        text = QString::fromLatin1(PackageManagedMessage);
+    if (AskUpdaterOkCancel(Localized(QStringLiteral("window_title")), text))
+        OpenUpdaterUrl(state.DownloadPage);
+    state.UpdaterIniPath.clear();
+    _Terminate();
+    return true;
+}
+
 } // namespace
 
 void SetUpdaterWindowHooks(UpdaterWindowHooks newHooks) {
@@ -157,6 +179,8 @@ bool StartUpdater(const QStringList& parameters, const QString& exeFolder) {
 
     _SetFolders();
     _SetLanguage();
+    if (leftPackageManagedInstallation())
+        return false;
 
     state.KillPending = true;
     if (!CheckForUpdates(commandLine.ForceWindowOpen)) {
@@ -167,7 +191,7 @@ bool StartUpdater(const QStringList& parameters, const QString& exeFolder) {
 }
 
 void _SetFolders() {
-    state.UpdaterIniPath = state.ExeFolder + QLatin1String(UpdaterIniRelativePath);
+    state.UpdaterIniPath = UpdaterFilesFolder(state.ExeFolder) + QLatin1String(UpdaterIniFileName);
 
     bool portIsNumber = false;
     int port = iniValue(ServerSection, "PORT", QString::number(DefaultServerPort)).toInt(&portIsNumber);
@@ -190,7 +214,7 @@ void _SetFolders() {
 
 void _SetLanguage() {
     state.Wizard = WizardTextSet(state.LanguageCode);
-    if (auto table = LoadLocalizationFile(QLatin1String(LocalizationFilePath), state.LanguageCode)) {
+    if (auto table = LoadLocalizationFile(LocalizationFileToRead(state.ExeFolder), state.LanguageCode)) {
         state.Localization = std::move(*table);
     } else {
         ShowUpdaterMessage(fixedCaption(), QString::fromLatin1(LocaleFileMessage));

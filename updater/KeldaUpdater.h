@@ -14,8 +14,8 @@
 
 #include <functional>
 
-// The updater's settings file, under its executable's folder.
-inline constexpr const char* UpdaterIniRelativePath = "updater/updater.ini";
+// The updater's settings file, among its files (UpdaterFilesFolder).
+inline constexpr const char* UpdaterIniFileName = "updater.ini";
 // The caption of the messages with fixed English texts.
 inline constexpr const char* FixedCaption = "KELDA Updater";
 inline constexpr const char* IniWriteFailedMessage = "Could not write to ini due to permission restrictions.";
@@ -26,6 +26,8 @@ struct UpdaterState {
     // The folder of the updater's executable, ending in "/"; also the
     // installation folder of the application.
     QString ExeFolder;
+    // UpdaterFilesFolder(ExeFolder) + "updater.ini"; empty once the updater
+    // must not write it.
     QString UpdaterIniPath;
     QString AppName;
     QString LanguageCode;

@@ -1,6 +1,8 @@
 // Runs the built vantrel-cli on fixture files and checks what it prints.
 #include "CliRunner.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -168,15 +170,21 @@ TEST(CliShowInterface, AnUnreadableFilePrintsTheDefaultStructureAndWarns) {
 }
 
 TEST(CliCatalogue, ListsPairedDescriptionsInCatalogueOrderThenASummary) {
-    const CliRun run = runCli({"catalogue", "--data-dir", fixture("catalogue/pairing")});
+    // The user's folder holds the K500 pair: it comes after the shipped ones.
+    QProcessEnvironment environment;
+    environment.insert("VANTREL_SETTINGS_DIR", fixture("catalogue/user_folder"));
+    const CliRun run = runCli({"catalogue", "--data-dir", fixture("catalogue/pairing")}, environment);
     EXPECT_EQ(run.exitCode, 0);
+    const QString shipped = QFileInfo(fixture("catalogue/pairing/descriptors")).absoluteFilePath();
+    const QString own = QFileInfo(fixture("catalogue/user_folder/descriptors")).absoluteFilePath();
     const QStringList expected = {
-        "id=7 version=1 hardware=1 firmware=1\tK7\tKelda K7",
-        "id=10 version=1 hardware=2 firmware=3\tK10\tKelda K10",
-        "id=10 version=1 hardware=2 firmware=3\tK10\tKelda K10",
-        "id=300 version=1 hardware=1 firmware=1\tK300\tKelda K300",
+        "id=7 version=1 hardware=1 firmware=1\tK7\tKelda K7\t" + shipped,
+        "id=10 version=1 hardware=2 firmware=3\tK10\tKelda K10\t" + shipped,
+        "id=10 version=1 hardware=2 firmware=3\tK10\tKelda K10\t" + shipped,
+        "id=300 version=1 hardware=1 firmware=1\tK300\tKelda K300\t" + shipped,
+        "id=500 version=1 hardware=1 firmware=1\tK500\tKelda K500\t" + own,
         "",
-        "files read: 9 (4 device, 5 interface)",
+        "files read: 11 (5 device, 6 interface)",
         "files skipped (not descriptions): 1 (1 device, 0 interface)",
         "files that failed to read: 1 (1 device, 0 interface)",
         "descriptions dropped for lack of a partner: 3 (2 device, 1 interface)",
@@ -193,6 +201,32 @@ TEST(CliCatalogue, AnEmptyDataFolderGivesOnlyTheSummary) {
     }());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.startsWith("\nfiles read: 0 (0 device, 0 interface)\n")) << run.out.toStdString();
+}
+
+// An installed tree: the program in PREFIX/bin, its data in
+// PREFIX/share/vantrel, found from the program's own folder wherever the
+// tree was put.
+TEST(CliCatalogue, AnInstalledTreeFindsItsDataInShareVantrel) {
+    QTemporaryDir tree;
+    const QDir root(tree.path());
+    ASSERT_TRUE(root.mkpath("usr/bin") && root.mkpath("usr/share/vantrel"));
+    const QString program = root.filePath("usr/bin/vantrel-cli");
+    ASSERT_TRUE(QFile::copy(Program, program));
+    const QString built = QStringLiteral(VANTREL_OUTPUT_DIR);
+    ASSERT_TRUE(QFile::link(built + "/descriptors", root.filePath("usr/share/vantrel/descriptors")));
+    ASSERT_TRUE(QFile::link(built + "/strings", root.filePath("usr/share/vantrel/strings")));
+
+    QProcess process;
+    process.setProcessEnvironment(cliEnvironment());
+    process.start(program, {"catalogue"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(out.contains("\tKM-800\t")) << out.toStdString();
+    const QString folder = root.filePath("usr/share/vantrel/descriptors");
+    for (const QString& line : out.split('\n'))
+        if (line.startsWith("id="))
+            EXPECT_TRUE(line.endsWith("\t" + folder)) << line.toStdString();
 }
 
 } // namespace

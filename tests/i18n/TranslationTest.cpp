@@ -4,6 +4,10 @@
 #include "DataPaths.h"
 #include "Settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +120,29 @@ TEST_F(Translation, LoadsTheStringsFolderOfTheDataFolder) {
     DataPaths::setDataDirectory(VANTREL_FIXTURES_DIR);
     LoadLanguages();
     EXPECT_EQ(GetTextIn(3, 1), "Alarm");
+}
+
+TEST_F(Translation, LanguageFileOfTheUsersFolderIsReadAfterTheShippedOnes) {
+    // The user's own English file, with two texts only.
+    QTemporaryDir user;
+    ASSERT_TRUE(QDir(user.path()).mkpath("strings"));
+    QFile english(user.filePath("strings/english.ksl"));
+    ASSERT_TRUE(english.open(QIODevice::WriteOnly));
+    english.write("<?xml version=\"1.0\"?>\n<Strings language=\"1\"><s>Link</s><s>Settings</s></Strings>\n");
+    english.close();
+
+    DataPaths::setDataDirectory(VANTREL_FIXTURES_DIR);
+    qputenv(DataPaths::UserDirectoryVariable, user.path().toUtf8());
+    LoadLanguages();
+    qunsetenv(DataPaths::UserDirectoryVariable);
+
+    // The user's file replaces the shipped one of its language, whole.
+    EXPECT_EQ(GetTextIn(1, 1), "Link");
+    EXPECT_EQ(GetTextIn(2, 1), "Settings");
+    EXPECT_EQ(GetTextIn(3, 1), "");
+    // The other languages keep the shipped texts.
+    EXPECT_EQ(GetTextIn(1, 0), QString("Comunica\u00e7\u00e3o"));
+    EXPECT_EQ(GetTextIn(1, 3), "Kommunikation");
 }
 
 } // namespace

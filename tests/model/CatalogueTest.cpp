@@ -1,6 +1,8 @@
 #include "Catalogue.h"
 #include "DataPaths.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +125,39 @@ TEST_F(Catalogue, LoadingAgainReplacesTheContentsAndKeepsEarlierDevicesValid) {
     expectDefaultStructure(findInterfaceDescription(identification(10, 1, 2, 3)));
     // Descriptions live until the program ends.
     EXPECT_EQ(earlier[0]->About.ProductName, "K7");
+}
+
+TEST_F(Catalogue, DescriptionsOfTheUsersFolderComeAfterTheShippedOnesAndNameTheirFolder) {
+    // A technician adds a model without root: the K500 pair, in the user's
+    // own descriptors folder.
+    const QString user = QStringLiteral(VANTREL_FIXTURES_DIR "/catalogue/user_folder");
+    const QString shipped = QStringLiteral(VANTREL_FIXTURES_DIR "/catalogue/pairing/descriptors");
+    qputenv(DataPaths::UserDirectoryVariable, user.toUtf8());
+    loadFrom("pairing");
+    qunsetenv(DataPaths::UserDirectoryVariable);
+
+    const QList<Device*> devices = listDevices();
+    ASSERT_EQ(identifiersOf(devices), (std::vector<int>{7, 10, 10, 300, 500}));
+    EXPECT_EQ(descriptionFolderOf(devices[0]), shipped);
+    EXPECT_EQ(descriptionFolderOf(devices[3]), shipped);
+    EXPECT_EQ(descriptionFolderOf(devices[4]), user + "/descriptors");
+    EXPECT_EQ(firstCategoryOf(findInterfaceDescription(identification(500, 1, 1, 1))), "CAT_500");
+    // The user's files are read after the shipped ones.
+    const CatalogueReport& report = lastCatalogueReport();
+    EXPECT_EQ(report.devices.filesRead.last(), "k500.kdd");
+    EXPECT_EQ(report.devices.foldersRead.last(), user + "/descriptors");
+    EXPECT_EQ(report.devices.foldersRead.size(), report.devices.filesRead.size());
+    // Not a description of the catalogue.
+    Device elsewhere;
+    EXPECT_EQ(descriptionFolderOf(&elsewhere), QString());
+}
+
+TEST_F(Catalogue, AMissingUserFolderChangesNothing) {
+    QTemporaryDir user;
+    qputenv(DataPaths::UserDirectoryVariable, user.filePath("not-there").toUtf8());
+    loadFrom("pairing");
+    qunsetenv(DataPaths::UserDirectoryVariable);
+    EXPECT_EQ(identifiersOf(listDevices()), (std::vector<int>{7, 10, 10, 300}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "UpdaterFixture.h"
 
+#include "PackageManagedInstallation.h"
 #include "ReleaseMaking.h"
 #include "UpdaterIniFile.h"
 #include "UpdaterPrompts.h"
@@ -15,6 +16,9 @@ void UpdaterFixture::SetUp() {
     previousCurrent_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(current()));
     ResetUpdaterForTesting();
+    // The test installations belong to no package; asking dpkg would only
+    // slow every start down.
+    SetPackageOwnershipQuery([](const QString&) { return false; });
 
     UpdaterPrompts prompts;
     auto answer = [this](const QString& caption, const QString& text) {
@@ -37,6 +41,7 @@ void UpdaterFixture::SetUp() {
 }
 
 void UpdaterFixture::TearDown() {
+    SetPackageOwnershipQuery({});
     SetUpdaterPrompts({});
     ResetUpdaterForTesting();
     QDir::setCurrent(previousCurrent_);
