@@ -9,8 +9,8 @@
 QString UpdaterFilesFolder(const QString& exeFolder) {
     const std::filesystem::path folder =
         DataPaths::dataDirectoryFor(std::filesystem::path(QDir::toNativeSeparators(exeFolder).toStdU16String()));
-    return QDir::fromNativeSeparators(QString::fromStdU16String(folder.u16string())) +
-           QStringLiteral("/updater/");
+    return QDir::cleanPath(QString::fromStdU16String(folder.u16string()) + QStringLiteral("/updater")) +
+           QLatin1Char('/');
 }
 
 QString LocalizationFileToRead(const QString& exeFolder) {

@@ -9,12 +9,12 @@
 
 namespace {
 
-struct Run {
+struct VantrelRun {
     int exitCode = -1;
     QString out;
 };
 
-Run runVantrel(const QStringList& arguments, const QString& settingsFolder) {
+VantrelRun runVantrel(const QStringList& arguments, const QString& settingsFolder) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("VANTREL_DATA_DIR");
@@ -35,7 +35,7 @@ Run runVantrel(const QStringList& arguments, const QString& settingsFolder) {
 
 TEST(StartupCheck, ShowsTheStartPageWithTheDataFoundAndSavesNothing) {
     QTemporaryDir settings;
-    const Run run = runVantrel({"--self-test"}, settings.path());
+    const VantrelRun run = runVantrel({"--self-test"}, settings.path());
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
     const QStringList lines = run.out.split('\n');
     EXPECT_TRUE(lines.contains("page: start")) << run.out.toStdString();
@@ -49,7 +49,7 @@ TEST(StartupCheck, ShowsTheStartPageWithTheDataFoundAndSavesNothing) {
 TEST(StartupCheck, FailsWhenTheProgramFindsNoLanguageFiles) {
     QTemporaryDir settings;
     QTemporaryDir emptyData;
-    const Run run = runVantrel({"--data-dir", emptyData.path(), "--self-test"}, settings.path());
+    const VantrelRun run = runVantrel({"--data-dir", emptyData.path(), "--self-test"}, settings.path());
     EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
     const QStringList lines = run.out.split('\n');
     EXPECT_TRUE(lines.contains("caption: ")) << run.out.toStdString();

@@ -224,9 +224,11 @@ TEST(CliCatalogue, AnInstalledTreeFindsItsDataInShareVantrel) {
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(out.contains("\tKM-800\t")) << out.toStdString();
     const QString folder = root.filePath("usr/share/vantrel/descriptors");
-    for (const QString& line : out.split('\n'))
-        if (line.startsWith("id="))
+    for (const QString& line : out.split('\n')) {
+        if (line.startsWith("id=")) {
             EXPECT_TRUE(line.endsWith("\t" + folder)) << line.toStdString();
+        }
+    }
 }
 
 } // namespace

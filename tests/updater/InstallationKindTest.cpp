@@ -136,7 +136,7 @@ TEST_F(PackageManagedUpdater, TheLocalizationFileGivesTheTextInTheUsersLanguage)
                 install() + "updater/KeldaUpdaterLocalization.xml");
     EXPECT_FALSE(start({"Vantrel", "PTBR"}));
     ASSERT_FALSE(questions.isEmpty());
-    EXPECT_TRUE(questions.back().startsWith(QString::fromUtf8("Esta instalação é atualizada"))) << questions.back();
+    EXPECT_TRUE(questions.back().startsWith(QString::fromUtf8("Esta instalação é atualizada"))) << questions.back().toStdString();
     EXPECT_EQ(captions.back(), QString::fromUtf8("Atualizador KELDA"));
 }
 
