@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: first the
-# GoogleTest suites (g++), then each libFuzzer target for a short while
-# (clang, address and undefined-behaviour sanitizers).
+# Installs what is missing, builds everything and runs every test: the
+# GoogleTest suites (g++), each libFuzzer target for a short while (clang,
+# address and undefined-behaviour sanitizers), then the Windows half
+# (platform layer, ReflashDll.dll, reflash-cli.exe and their tests) cross-built
+# with mingw-w64 and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -36,5 +38,20 @@ fi
 
 echo "== Test suites =="
 ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -j2
+
+windows_status=0
+if [ "${VANTREL_SKIP_WINDOWS:-0}" != 1 ]; then
+  echo "== The Windows half under Wine =="
+  windows_dir=${VANTREL_WINDOWS_BUILD_DIR:-build-windows}
+  # Only what needs no Qt; the whole updates run against this build's
+  # instrument-sim.
+  cmake -S . -B "$windows_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64.cmake -DVANTREL_WITH_QT=OFF \
+    -DVANTREL_WARNINGS_AS_ERRORS=${VANTREL_WARNINGS_AS_ERRORS:-ON} \
+    "-DVANTREL_HOST_OUTPUT_DIR=$(cd "$build_dir" && pwd)/bin" >/dev/null
+  cmake --build "$windows_dir"
+  ctest --test-dir "$windows_dir" --output-on-failure --timeout 300 -j2 || windows_status=$?
+fi
+
 [ "$fuzz_status" -ne 0 ] && exit "$fuzz_status"
-exit $package_status
+[ "$package_status" -ne 0 ] && exit "$package_status"
+exit $windows_status

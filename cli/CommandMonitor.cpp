@@ -20,6 +20,7 @@
 #include "RegisterValues.h"
 #include "ScreenDisplay.h"
 #include "Settings.h"
+#include "Terminal.h"
 #include "Translation.h"
 #include "VirtualRegisters.h"
 #include "WorkflowMessages.h"
@@ -28,13 +29,8 @@
 #include <QTextStream>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <exception>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,39 +46,6 @@ void printUsage() {
            "  --interface FILE.kid     take the monitoring list from this interface description\n"
            "                           (default: the catalogue's for the instrument)\n"
         << instrumentOptionsUsage(false);
-}
-
-// SIGINT and SIGTERM end the wait between refreshes through this pipe.
-int stopPipe[2] = {-1, -1};
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int) {
-    stopRequested = 1;
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
-}
-
-void installStopSignals() {
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return; // the signals then end the program the default way
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM})
-        ::sigaction(signal, &action, nullptr);
-}
-
-// Waits until the deadline or a stop request; false on a stop request.
-bool waitUntil(std::chrono::steady_clock::time_point deadline) {
-    while (!stopRequested) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return true;
-        pollfd entry{stopPipe[0], POLLIN, 0};
-        ::poll(&entry, stopPipe[0] >= 0 ? 1 : 0, static_cast<int>(left.count()));
-    }
-    return false;
 }
 
 // The monitoring list of the current device: from the interface
@@ -225,20 +188,21 @@ int runMonitor(const QStringList& arguments) {
         return ExitUsage;
     }
 
-    installStopSignals();
+    // Ctrl+C ends the wait between refreshes, and the command with exit 0.
+    Terminal::catchStopRequests();
     // The results go into the blocks; the log stays on with --verbose.
     SetShowMessages(false);
     SetShowActivity(commandLine.verbose);
-    const bool onTerminal = ::isatty(STDOUT_FILENO) != 0;
+    const bool onTerminal = Terminal::enableEscapeSequences(Terminal::Stream::Output);
     // A recognised instrument has answered already.
     bool answered = commandLine.deviceFile.isEmpty();
     auto next = std::chrono::steady_clock::now();
-    for (qint64 done = 0; !stopRequested && (count == 0 || done < count); ++done) {
-        if (done > 0 && !waitUntil(next))
+    for (qint64 done = 0; !Terminal::stopRequested() && (count == 0 || done < count); ++done) {
+        if (done > 0 && !Terminal::waitUntil(next))
             break;
         next = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);
         const Refresh refresh = refreshMonitoring(monitored);
-        if (stopRequested)
+        if (Terminal::stopRequested())
             break; // the signal may have cut the read short: no block from it
         if (refresh.readResult != ReadDone && !answered) {
             printError(QStringLiteral("the instrument does not answer: %1 (read result %2: %3)")

@@ -1,9 +1,16 @@
 # Shared compile settings and small helpers for the project's targets.
 
 add_library(vantrel_options INTERFACE)
-target_compile_options(vantrel_options INTERFACE -Wall -Wextra -Wpedantic)
-if(VANTREL_WARNINGS_AS_ERRORS)
-  target_compile_options(vantrel_options INTERFACE -Werror)
+if(MSVC)
+  target_compile_options(vantrel_options INTERFACE /W4 /utf-8)
+  if(VANTREL_WARNINGS_AS_ERRORS)
+    target_compile_options(vantrel_options INTERFACE /WX)
+  endif()
+else()
+  target_compile_options(vantrel_options INTERFACE -Wall -Wextra -Wpedantic)
+  if(VANTREL_WARNINGS_AS_ERRORS)
+    target_compile_options(vantrel_options INTERFACE -Werror)
+  endif()
 endif()
 if(VANTREL_ENABLE_ASAN)
   target_compile_options(vantrel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
@@ -20,10 +27,11 @@ function(vantrel_add_library name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# vantrel_add_test(name SOURCES... LINKS...)
-# A GoogleTest executable whose cases are registered one by one in CTest.
+# vantrel_add_test(name SOURCES... LINKS... [PROPERTIES...])
+# A GoogleTest executable whose cases are registered one by one in CTest,
+# each with the given test properties.
 function(vantrel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # Tests stay out of the shipped programs' folder; they find the programs
   # and data through VANTREL_OUTPUT_DIR.
@@ -33,11 +41,17 @@ function(vantrel_add_test name)
     VANTREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     VANTREL_DATA_SOURCE_DIR="${PROJECT_SOURCE_DIR}/data"
     VANTREL_OUTPUT_DIR="${VANTREL_OUTPUT_DIR}")
-  add_dependencies(${name} vantrel_data)
+  if(TARGET vantrel_data)
+    add_dependencies(${name} vantrel_data)
+  endif()
+  if(TARGET vantrel_wine_prefix)
+    add_dependencies(${name} vantrel_wine_prefix)
+  endif()
   # The per-user folder is one of the build's, so that no test reads or
   # writes the descriptions, language files or settings of whoever runs it.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
+    PROPERTIES ${VANTREL_WINE_TEST_PROPERTIES} ${ARG_PROPERTIES}
+      ENVIRONMENT
       "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;VANTREL_SETTINGS_DIR=${CMAKE_BINARY_DIR}/tests-user-folder")
 endfunction()

@@ -1,16 +1,12 @@
 #include "DescriptionArena.h"
 
+#include "PageBlocks.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
-
-#include <cstdlib>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -41,25 +37,12 @@ void* takeKeptBlock() {
     return block;
 }
 
-// Blocks are mapped with their pages present where the system allows it:
-// the kernel supplies them in one go rather than on one page fault each.
 void* newBlock(std::size_t size) {
-#if defined(__linux__)
-    void* const memory =
-        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    return memory == MAP_FAILED ? nullptr : memory;
-#else
-    return std::malloc(size);
-#endif
+    return PageBlocks::allocate(size);
 }
 
 void freeBlock(void* block, std::size_t size) {
-#if defined(__linux__)
-    ::munmap(block, size);
-#else
-    (void)size;
-    std::free(block);
-#endif
+    PageBlocks::release(block, size);
 }
 
 void returnBlock(void* block, std::size_t size) {

@@ -1,55 +1,31 @@
 #include "DescriptionFiles.h"
 
 #include "DataPaths.h"
+#include "RegularFile.h"
 #include "XmlValueAccess.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 std::filesystem::path nativePath(const QString& fileName) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(fileName.toStdWString());
+#else
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+#endif
 }
 
-enum class FileRead { Complete, Unreadable, TooLarge };
-
-// Reads a whole regular file into `buffer`, which takes its length. Anything
-// but a regular file, or a file over the size limit, is refused before it is
-// opened (a FIFO could block the load for ever); the file is also opened
-// without blocking, in case it changed in between.
-FileRead readRegularFile(const QByteArray& path, std::vector<char>& buffer) {
-    struct stat status {};
-    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return FileRead::Unreadable;
-    if (status.st_size > MaxDescriptionFileSize)
-        return FileRead::TooLarge;
-    const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file < 0)
-        return FileRead::Unreadable;
-    const struct Closer {
-        int file;
-        ~Closer() { ::close(file); }
-    } closer{file};
-    const auto size = static_cast<std::size_t>(status.st_size);
-    buffer.resize(size);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t count = ::read(file, buffer.data() + done, size - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) // an error, or the file shrank in between
-            return FileRead::Unreadable;
-        done += static_cast<std::size_t>(count);
-    }
-    return FileRead::Complete;
+QString pathText(const std::filesystem::path& path) {
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(path.native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
 }
 
 QString describe(const pugi::xml_parse_result& result) {
@@ -66,8 +42,7 @@ QStringList listDescriptionFiles(const QString& folder, const QString& extension
     std::error_code error;
     std::filesystem::directory_iterator entries(nativePath(folder), error);
     for (const std::filesystem::directory_iterator end; !error && entries != end; entries.increment(error)) {
-        const QString name =
-            QFile::decodeName(QByteArray::fromStdString(entries->path().filename().native()));
+        const QString name = pathText(entries->path().filename());
         if (!name.endsWith(suffix, Qt::CaseInsensitive))
             continue;
         std::error_code statusError;
@@ -97,20 +72,20 @@ QStringList listDescriptionFiles(const QStringList& folders, const QString& exte
 QStringList descriptionFolders() {
     QStringList folders;
     for (const std::filesystem::path& folder : DataPaths::dataFolders("descriptors"))
-        folders.append(QFile::decodeName(QByteArray::fromStdString(folder.native())));
+        folders.append(pathText(folder));
     return folders;
 }
 
 bool DescriptionDocumentLoader::load(const QString& fileName, QString* failure) {
     document_.reset(); // it points into the buffer about to be overwritten
-    switch (readRegularFile(QFile::encodeName(fileName), buffer_)) {
-    case FileRead::Complete:
+    switch (RegularFile::readWhole(nativePath(fileName), buffer_, MaxDescriptionFileSize)) {
+    case RegularFile::ReadResult::Complete:
         break;
-    case FileRead::TooLarge:
+    case RegularFile::ReadResult::TooLarge:
         if (failure)
             *failure = QStringLiteral("file too large");
         return false;
-    case FileRead::Unreadable:
+    case RegularFile::ReadResult::Unreadable:
         if (failure)
             *failure = QStringLiteral("not a readable file");
         return false;

@@ -32,8 +32,8 @@ void setDataDirectory(const std::filesystem::path& folder);
 std::filesystem::path userDataDirectory();
 
 // The user's local application-data folder (~/.local/share, or
-// $XDG_DATA_HOME, on Linux); empty when it cannot be found. One
-// implementation per platform.
+// $XDG_DATA_HOME, on Linux; %LOCALAPPDATA% on Windows); empty when it cannot
+// be found. One implementation per platform (LocalAppData*.cpp).
 std::filesystem::path localApplicationDataFolder();
 
 // The folders one kind of data (`name`: "descriptors", "strings") is read

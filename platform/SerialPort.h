@@ -49,8 +49,16 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // The device path for a port name: a name with a slash is a path already;
-    // a bare name such as "ttyUSB0" lies in /dev.
+#ifdef _WIN32
+    using NativeHandle = void*; // the port's HANDLE
+#else
+    using NativeHandle = int; // the port's file descriptor
+#endif
+
+    // The device path for a port name. POSIX: a name with a slash is a path
+    // already; a bare name such as "ttyUSB0" lies in /dev. Windows: a name
+    // starting with a backslash is a path already; a bare name such as
+    // "COM12" becomes "\\.\COM12" (the only form that reaches COM10 and up).
     static std::string devicePath(std::string_view name);
 
     // Whether the port can be opened now (exists, permitted, not in use). Its
@@ -67,15 +75,24 @@ public:
     // reported a failure (the port is closed all the same).
     std::error_code close();
 
+#ifdef _WIN32
+    bool isOpen() const { return handle_ != nullptr; }
+#else
     bool isOpen() const { return fd_ >= 0; }
+#endif
     // The device path of the open port (empty when closed).
     const std::string& path() const { return path_; }
-    // The file descriptor, for system calls this class does not wrap; -1 when closed.
-    int nativeHandle() const { return fd_; }
+    // For system calls this class does not wrap; -1 (POSIX) or null (Windows)
+    // when closed.
+#ifdef _WIN32
+    NativeHandle nativeHandle() const { return handle_; }
+#else
+    NativeHandle nativeHandle() const { return fd_; }
+#endif
 
-    // Raise or drop RTS / DTR. A port without modem lines (a pseudo-terminal)
-    // refuses these calls; that counts as success because there is no line
-    // to switch.
+    // Raise or drop RTS / DTR. A port without modem lines (a pseudo-terminal,
+    // also behind a COM port under Wine) refuses these calls; that counts as
+    // success because there is no line to switch.
     std::error_code setRts(bool raised);
     std::error_code setDtr(bool raised);
 
@@ -112,7 +129,12 @@ private:
     std::error_code failWithErrno(SerialError error, const std::string& what);
     std::error_code switchModemLine(int line, bool raised, const char* lineName);
 
+#ifdef _WIN32
+    std::error_code failWithLastError(SerialError error, const std::string& what);
+    void* handle_ = nullptr;
+#else
     int fd_ = -1;
+#endif
     std::string path_;
     std::string lastError_;
 };

@@ -24,7 +24,10 @@ struct SerialPortListOptions {
 
 namespace SerialPortList {
 
-// The present ports, in natural order of their names (ttyS2 before ttyS10).
+// The present ports. POSIX: in natural order of their names (ttyS2 before
+// ttyS10). Windows: the devices of the device setup class "Ports" in the
+// system's order (WindowsPortRules.h tells which are taken); when it lists
+// none, the ports of the registry's serial device map in natural order.
 // When the system's list cannot be read, the result is empty and error (when
 // given) receives the reason; otherwise error is cleared.
 std::vector<SerialPortInfo> presentPorts(const SerialPortListOptions& options = {},
@@ -41,5 +44,9 @@ int numberInName(std::string_view name);
 // Whether the port is a Bluetooth serial port, by its transport or its
 // friendly name.
 bool isBluetooth(const SerialPortInfo& port);
+
+// Orders ttyS2 before ttyS10 and COM9 before COM10: the text before the
+// first digits, then the number, then the whole name.
+bool naturalLess(const SerialPortInfo& left, const SerialPortInfo& right);
 
 } // namespace SerialPortList

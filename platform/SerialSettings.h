@@ -1,12 +1,10 @@
-// The line settings of a serial port (speed and character format) and their
-// translation into terminal attributes. The port is always used in raw binary
+// The line settings of a serial port (speed and character format) and, on
+// POSIX systems, their translation into terminal attributes. The port is always used in raw binary
 // mode without flow control: the instruments speak Modbus RTU and the
 // bootloader protocol, where every byte value is data.
 #pragma once
 
 #include <string>
-
-struct termios;
 
 enum class SerialParity { None, Even, Odd, Mark, Space };
 enum class SerialStopBits { One, Two };
@@ -17,6 +15,9 @@ struct SerialSettings {
     SerialParity parity = SerialParity::None;
     SerialStopBits stopBits = SerialStopBits::One;
 };
+
+#ifndef _WIN32
+struct termios;
 
 // Whether the rate has no termios speed constant and must be set as a custom
 // divisor (256000, for example).
@@ -31,3 +32,4 @@ bool needsCustomBaudRate(int baudRate);
 // placeholder speed for the caller to replace. Returns an empty text, or why
 // the settings cannot be expressed here.
 std::string makeRawAttributes(termios& attributes, const SerialSettings& settings);
+#endif

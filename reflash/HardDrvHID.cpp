@@ -1,8 +1,9 @@
 #include "HardDrvHID.h"
 
-#include "HidapiController.h"
 #include "ModelTable.h"
 #include "SerialPortRecords.h"
+
+#include <SystemText.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +23,7 @@ void PutWord(std::uint8_t* at, std::uint16_t value) {
 
 } // namespace
 
-HardDrvHID::HardDrvHID() : HardDrvHID(MakeHidapiController(), DefaultClock()) {}
+HardDrvHID::HardDrvHID() : HardDrvHID(MakeSystemHidController(), DefaultClock()) {}
 
 HardDrvHID::HardDrvHID(std::unique_ptr<HidController> controller, ReflashClock& clock)
     : controller_(std::move(controller)), clock_(clock) {
@@ -142,9 +143,10 @@ void WriteDeviceListEntry(const HidDeviceInfo& device, std::uint8_t* entry) {
     PutWord(entry, device.vendorId);
     PutWord(entry + 2, device.productId);
     PutWord(entry + 4, device.versionNumber);
-    WriteTextField(device.serialNumber, entry + 6, text);
-    WriteTextField(device.productName, entry + 6 + text, text);
-    WriteTextField(device.vendorName, entry + 6 + 2 * text, text);
+    // The host reads the texts in the system's code page.
+    WriteTextField(SystemText::fromUtf8(device.serialNumber), entry + 6, text);
+    WriteTextField(SystemText::fromUtf8(device.productName), entry + 6 + text, text);
+    WriteTextField(SystemText::fromUtf8(device.vendorName), entry + 6 + 2 * text, text);
     const char* model = ModelName(ModelFromBootloader(device.versionNumber));
     WriteTextField(model ? model : "", entry + 6 + 3 * text, text);
 }

@@ -1,12 +1,13 @@
 // What the USB HID driver needs from the system's HID access: the present
 // devices, one opened device selected by its vendor ID, product ID and
 // version number, output reports written to it and input reports read from
-// it. One implementation uses hidapi; a simulated bootloader device stands in
-// for the hardware in tests.
+// it. One implementation uses hidapi, one Windows' own HID stack; a
+// simulated bootloader device stands in for the hardware in tests.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,5 +52,9 @@ public:
     // Closes the opened device, if any.
     virtual void Release() = 0;
 };
+
+// The controller over the system's HID devices: hidapi, or on Windows the
+// system's own HID stack. Null when it cannot be initialised.
+std::unique_ptr<HidController> MakeSystemHidController();
 
 } // namespace reflash

@@ -172,4 +172,8 @@ std::unique_ptr<HidController> MakeHidapiController() {
     return std::make_unique<HidapiController>();
 }
 
+std::unique_ptr<HidController> MakeSystemHidController() {
+    return MakeHidapiController();
+}
+
 } // namespace reflash

@@ -4,7 +4,6 @@
 #include "ReflashDll.h"
 
 #include "BootloaderExchanges.h"
-#include "HidapiController.h"
 #include "ModelTable.h"
 #include "ReflashLibraryState.h"
 #include "ReflashVersion.h"
@@ -111,7 +110,7 @@ ReflashBool REFLASH_CALL ReflashInit(void) {
         bool built = true;
         try {
             std::unique_ptr<HidController> controller =
-                state.hidControllerFactory ? state.hidControllerFactory() : MakeHidapiController();
+                state.hidControllerFactory ? state.hidControllerFactory() : MakeSystemHidController();
             state.hid = std::make_unique<HardDrvHID>(std::move(controller), state.clock);
         } catch (...) {
             state.hid.reset();

@@ -1,9 +1,10 @@
 // The test-only export of the test build of the library (see the header).
 #include "ReflashTestHooks.h"
 
-#include "HidapiController.h"
 #include "ReflashLibraryState.h"
+#ifndef _WIN32
 #include "SimulatedHidInstrument.h"
+#endif
 
 using namespace reflash;
 
@@ -34,10 +35,13 @@ private:
 
 // The test build's own default: the simulated instrument the environment
 // names (SimulatedHidInstrument.h), else the system's HID devices.
+// (The simulated instrument lives on a pseudo-terminal: POSIX only.)
 std::unique_ptr<HidController> EnvironmentOrSystemController() {
+#ifndef _WIN32
     if (HidController* simulated = SimulatedHidInstrumentFromEnvironment(LibraryState().clock))
         return std::make_unique<BorrowedHidController>(*simulated);
-    return MakeHidapiController();
+#endif
+    return MakeSystemHidController();
 }
 
 [[maybe_unused]] const bool environmentDefaultInstalled = [] {

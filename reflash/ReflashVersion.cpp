@@ -1,17 +1,17 @@
 #include "ReflashVersion.h"
 
-#include <cstdio>
-#include <vector>
+#include <FileVersion.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include <cstdio>
 
 namespace reflash {
 
 namespace {
 
 constexpr const char* UnknownVersion = "1.00";
+
+// Lies in the library's own image, as every address of its code and data.
+const char ModuleMarker = 0;
 
 } // namespace
 
@@ -21,35 +21,19 @@ std::string FormatLibraryVersion(unsigned major, unsigned minor, unsigned patch)
     return text;
 }
 
-#ifdef _WIN32
-
+// The library's own file, wherever the host loaded it from and whatever it
+// is called: the version block of the module that holds ModuleMarker.
 std::string LibraryVersionText() {
-    const char* file = "ReflashDll.dll";
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeA(file, &handle);
-    if (size == 0)
-        return UnknownVersion;
-    std::vector<char> block(static_cast<std::size_t>(size) * 4);
-    if (!GetFileVersionInfoA(file, 0, static_cast<DWORD>(block.size()), block.data()))
-        return UnknownVersion;
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT length = 0;
-    if (!VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &length) || !info)
-        return UnknownVersion;
-    return FormatLibraryVersion(HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
-                                HIWORD(info->dwFileVersionLS));
-}
-
-#else
-
-std::string LibraryVersionText() {
+    if constexpr (FileVersion::FilesCarryVersions) {
+        const std::optional<FileVersion::Numbers> version =
+            FileVersion::ofModuleAt(&ModuleMarker);
+        return version ? FormatLibraryVersion(version->major, version->minor, version->patch) : UnknownVersion;
+    }
 #if defined(REFLASH_VERSION_MAJOR) && defined(REFLASH_VERSION_MINOR) && defined(REFLASH_VERSION_PATCH)
     return FormatLibraryVersion(REFLASH_VERSION_MAJOR, REFLASH_VERSION_MINOR, REFLASH_VERSION_PATCH);
 #else
     return UnknownVersion;
 #endif
 }
-
-#endif
 
 } // namespace reflash

@@ -3,6 +3,7 @@
 #include "HardDrvSerial.h"
 
 #include <SerialPort.h>
+#include <SystemText.h>
 
 #include <algorithm>
 #include <cstring>
@@ -44,8 +45,10 @@ void WriteTextField(const std::string& text, std::uint8_t* field, std::size_t si
 
 void WriteSerialPortEntry(const SerialPortRecord& record, std::uint8_t* entry) {
     entry[0] = record.number;
-    WriteTextField(record.name, entry + 1, SerialPortEntryTextSize);
-    WriteTextField(record.friendlyName, entry + 1 + SerialPortEntryTextSize, SerialPortEntryTextSize);
+    // The host reads the texts in the system's code page.
+    WriteTextField(SystemText::fromUtf8(record.name), entry + 1, SerialPortEntryTextSize);
+    WriteTextField(SystemText::fromUtf8(record.friendlyName), entry + 1 + SerialPortEntryTextSize,
+                   SerialPortEntryTextSize);
 }
 
 } // namespace reflash

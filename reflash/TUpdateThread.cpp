@@ -1,11 +1,8 @@
 #include "TUpdateThread.h"
 
-#include <chrono>
+#include <ThreadPriority.h>
 
-#ifdef __linux__
-#include <pthread.h>
-#include <sched.h>
-#endif
+#include <chrono>
 
 namespace reflash {
 
@@ -49,11 +46,8 @@ bool TUpdateThread::Running() const {
 }
 
 void TUpdateThread::Run() {
-#ifdef __linux__
     // Reporting must never take time from the update itself.
-    const sched_param idle{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-#endif
+    ThreadPriority::makeCurrentThreadIdle();
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return running_ || ending_; });

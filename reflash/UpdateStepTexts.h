@@ -1,6 +1,6 @@
 // What the update session shows for each of its steps, by step index. The
 // texts are the library's own and are not translated; they cross the
-// exported interface in the system's 8-bit code page: Windows-1252 on
+// exported interface in the system's 8-bit code page: the ANSI code page on
 // Windows, UTF-8 elsewhere.
 #pragma once
 

@@ -19,6 +19,9 @@ packages=(
   xvfb xauth
   # The Debian package: building it, drawing its icons, checking it.
   dpkg-dev fakeroot librsvg2-bin lintian desktop-file-utils appstream man-db
+  # The Windows half: cross compilers, and Wine to run what they build;
+  # socat links the pseudo-terminals that stand in for COM ports there.
+  g++-mingw-w64-x86-64-posix wine socat
 )
 
 missing=()

@@ -1,12 +1,12 @@
 #include "SettingsFile.h"
 
 #include "Settings.h"
+#include "DataPaths.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <SimpleIni.h>
 
@@ -32,7 +32,8 @@ bool folderIsOverridden() {
 }
 
 QString localApplicationDataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const std::filesystem::path folder = DataPaths::localApplicationDataFolder();
+    return folder.empty() ? QString() : QDir::fromNativeSeparators(QString::fromStdU16String(folder.u16string()));
 }
 
 std::filesystem::path toPath(const QString& path) {

@@ -8,8 +8,7 @@
 #include "FirmwareFile.h"
 #include "ModelTable.h"
 #include "ReflashDll.h"
-
-#include <unistd.h>
+#include "Terminal.h"
 
 #include <cmath>
 #include <cstdio>
@@ -193,7 +192,7 @@ int Flash(int argc, char** argv) {
     if (path.empty() || !modelGiven || !portGiven)
         return Usage();
 
-    ProgressLine line(::isatty(STDERR_FILENO) != 0);
+    ProgressLine line(Terminal::isTerminal(Terminal::Stream::Error));
     if (!ReflashInit())
         return Fail(line, "the firmware library could not be initialised");
     const std::uint16_t model = ModelOfArgument(modelText);

@@ -17,9 +17,15 @@ TEST(SerialPortList, NumberIsTheFirstRunOfDigits) {
 TEST(SerialPortList, FallbackOffersSixtyFourConventionalNames) {
     const std::vector<std::string> names = SerialPortList::fallbackNames();
     ASSERT_EQ(names.size(), 64u);
+#ifdef _WIN32
+    EXPECT_EQ(names.front(), "COM1");
+    EXPECT_EQ(names[9], "COM10");
+    EXPECT_EQ(names.back(), "COM64");
+#else
     EXPECT_EQ(names.front(), "/dev/ttyS0");
     EXPECT_EQ(names[9], "/dev/ttyS9");
     EXPECT_EQ(names.back(), "/dev/ttyS63");
+#endif
 }
 
 TEST(SerialPortList, BluetoothByTransportOrFriendlyName) {

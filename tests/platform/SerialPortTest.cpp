@@ -1,5 +1,6 @@
+// The serial port over a pseudo-terminal pair: on Linux directly, on Windows
+// (under Wine) through two COM ports mapped onto linked pseudo-terminals.
 #include "SerialPort.h"
-#include "CustomBaudRate.h"
 #include "PseudoTerminal.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,15 @@
 #include <cstring>
 #include <thread>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include "CustomBaudRate.h"
+
 #include <sys/ioctl.h>
 #include <termios.h>
+#endif
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
@@ -28,14 +36,27 @@ protected:
     }
 
     // Waits until the port has count bytes queued: bytes sent by the peer
-    // reach the terminal side through a kernel work queue, not at once.
+    // reach the terminal side through a kernel work queue (and under Wine
+    // through socat), not at once.
     void waitUntilQueued(int count) {
         const auto deadline = Clock::now() + 2s;
         int queued = 0;
-        while (Clock::now() < deadline && ioctl(port.nativeHandle(), FIONREAD, &queued) == 0 &&
-               queued < count)
+        while (Clock::now() < deadline && queuedBytes(queued) && queued < count)
             std::this_thread::sleep_for(1ms);
         ASSERT_EQ(queued, count);
+    }
+
+    bool queuedBytes(int& queued) {
+#ifdef _WIN32
+        COMSTAT status{};
+        DWORD errors = 0;
+        if (!ClearCommError(port.nativeHandle(), &errors, &status))
+            return false;
+        queued = static_cast<int>(status.cbInQue);
+        return true;
+#else
+        return ioctl(port.nativeHandle(), FIONREAD, &queued) == 0;
+#endif
     }
 
     Bytes readBytes(std::size_t expected, std::chrono::milliseconds firstByte,
@@ -170,6 +191,9 @@ TEST_F(SerialPortOverPty, ModemLinesAndDrainAreHarmlessWithoutLines) {
     EXPECT_EQ(peer.receive(3), (Bytes{1, 2, 3}));
 }
 
+#ifndef _WIN32
+// Wine's COM port over a pseudo-terminal that socat links sees no hang-up,
+// and socat keeps reading what nobody takes.
 TEST_F(SerialPortOverPty, HangUpFailsTheReadInsteadOfWaiting) {
     peer.closePeer();
     Bytes buffer(8);
@@ -186,20 +210,23 @@ TEST_F(SerialPortOverPty, WriteTimesOutWhenTheOutputQueueStaysFull) {
     EXPECT_NE(port.lastErrorText().find("timed out"), std::string::npos) << port.lastErrorText();
 }
 
+#endif
+
 TEST_F(SerialPortOverPty, MovedPortKeepsTheLineAndCloses) {
     SerialPort moved(std::move(port));
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(port.write(Bytes{1}), SerialError::NotOpen);
     ASSERT_TRUE(moved.isOpen());
-    EXPECT_EQ(moved.path(), peer.path());
+    EXPECT_EQ(moved.path(), SerialPort::devicePath(peer.path()));
     ASSERT_FALSE(moved.write(Bytes{7}));
     EXPECT_EQ(peer.receive(1), Bytes{7});
 
     EXPECT_FALSE(moved.close());
     EXPECT_EQ(moved.close(), SerialError::NotOpen);
-    EXPECT_EQ(moved.nativeHandle(), -1);
+    EXPECT_EQ(moved.nativeHandle(), SerialPort().nativeHandle());
 }
 
+#ifndef _WIN32
 TEST(SerialPort, LineSettingsReachThePort) {
     struct Case {
         SerialSettings settings;
@@ -268,6 +295,8 @@ TEST(SerialPort, OpenFailuresSayWhy) {
     EXPECT_FALSE(second.open(peer.path(), Line8N1)) << second.lastErrorText();
 }
 
+#endif
+
 TEST(SerialPort, ClosedPortRefusesEveryOperation) {
     SerialPort port;
     Bytes buffer(4);
@@ -279,8 +308,46 @@ TEST(SerialPort, ClosedPortRefusesEveryOperation) {
     EXPECT_EQ(make_error_code(SerialError::NotOpen).message(), "the port is not open");
 }
 
+#ifdef _WIN32
+TEST(SerialPort, BareNamesAreComPortsOfTheDeviceNamespace) {
+    EXPECT_EQ(SerialPort::devicePath("COM3"), "\\\\.\\COM3");
+    EXPECT_EQ(SerialPort::devicePath("COM12"), "\\\\.\\COM12");
+    EXPECT_EQ(SerialPort::devicePath("\\\\.\\COM5"), "\\\\.\\COM5");
+}
+
+TEST(SerialPort, OpenFailuresSayWhyOnWindows) {
+    SerialPort port;
+    EXPECT_EQ(port.open("COM199", Line8N1), SerialError::OpenFailed);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_NE(port.lastErrorText().find("COM199"), std::string::npos) << port.lastErrorText();
+    EXPECT_FALSE(SerialPort::canOpen("COM199"));
+    EXPECT_EQ(port.open("", Line8N1), SerialError::OpenFailed);
+
+    // A device that is no serial port has no line settings.
+    EXPECT_EQ(port.open("\\\\.\\NUL", Line8N1), SerialError::SettingsUnreadable);
+    EXPECT_FALSE(port.isOpen());
+
+    PseudoTerminal peer;
+    ASSERT_TRUE(peer.valid()) << "no COM port pair (VANTREL_WINE_SERIAL_PAIRS)";
+    EXPECT_EQ(port.open(peer.path(), {9600, 9, SerialParity::None, SerialStopBits::One}),
+              SerialError::SettingsRefused);
+    EXPECT_FALSE(port.isOpen());
+
+    ASSERT_FALSE(port.open(peer.path(), Line8N1)) << port.lastErrorText();
+    if (PseudoTerminal::portsAreExclusive()) {
+        // One user at a time, as a serial line allows.
+        EXPECT_FALSE(SerialPort::canOpen(peer.path()));
+        SerialPort second;
+        EXPECT_EQ(second.open(peer.path(), Line8N1), SerialError::OpenFailed);
+        EXPECT_NE(second.lastErrorText().find("in use"), std::string::npos) << second.lastErrorText();
+    }
+    port.close();
+    EXPECT_TRUE(SerialPort::canOpen(peer.path()));
+}
+#else
 TEST(SerialPort, BareNamesLieInDev) {
     EXPECT_EQ(SerialPort::devicePath("ttyUSB0"), "/dev/ttyUSB0");
     EXPECT_EQ(SerialPort::devicePath("/dev/pts/3"), "/dev/pts/3");
     EXPECT_EQ(SerialPort::devicePath("serial/by-id/usb-adapter"), "serial/by-id/usb-adapter");
 }
+#endif

@@ -310,15 +310,25 @@ struct CliResult {
 
 CliResult RunCli(const std::string& arguments) {
     CliResult result;
+#ifdef _WIN32
+    // Under Wine the build's folders lie on drive Z:.
+    FILE* pipe =
+        _popen(("\"Z:" VANTREL_OUTPUT_DIR "/reflash-cli.exe\" " + arguments + " 2>NUL").c_str(), "r");
+#else
     FILE* pipe =
         popen((std::string(VANTREL_OUTPUT_DIR "/reflash-cli ") + arguments + " 2>/dev/null").c_str(), "r");
+#endif
     if (!pipe)
         return result;
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, pipe))
         result.out += buffer;
+#ifdef _WIN32
+    result.exitCode = _pclose(pipe);
+#else
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     return result;
 }
 

@@ -1,11 +1,6 @@
 #include "PtyInstrument.h"
 
-#include <atomic>
-#include <cerrno>
-#include <climits>
-
-#include <poll.h>
-#include <unistd.h>
+#include <chrono>
 
 namespace {
 
@@ -45,13 +40,9 @@ void PtyInstrument::run() {
             if (stopping_)
                 return;
         }
-        pollfd entry{pty_.peerHandle(), POLLIN, 0};
-        const int ready = ::poll(&entry, 1, request.empty() ? 50 : RequestGapMs);
-        if (ready > 0 && (entry.revents & POLLIN)) {
-            std::uint8_t chunk[512];
-            const ssize_t count = ::read(pty_.peerHandle(), chunk, sizeof chunk);
-            if (count > 0)
-                request.insert(request.end(), chunk, chunk + count);
+        const Bytes chunk = pty_.receiveSome(std::chrono::milliseconds(request.empty() ? 50 : RequestGapMs));
+        if (!chunk.empty()) {
+            request.insert(request.end(), chunk.begin(), chunk.end());
             continue;
         }
         if (request.empty())

@@ -11,6 +11,8 @@
 #include "ReflashDllSupport.h"
 #include "SimulatedHidBootloader.h"
 
+#include <SystemText.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,7 +75,7 @@ protected:
     // must stay well above that, so this clock runs only 100 times faster.
     void SetUp() override {
         ReflashDllTest::SetUp();
-        ::setenv("REFLASH_TIME_SCALE", "100", 1);
+        SetTimeScaleVariable("100");
     }
 
     ScaledClock clock{100};
@@ -117,7 +119,8 @@ TEST_F(HidUpdateTest, TheBootloaderReceivesTheImageFromTheApplicationStartOn) {
     for (const auto& [address, byte] : expected)
         EXPECT_TRUE(received.contains(address)) << address;
 
-    EXPECT_NE(std::find(seen.begin(), seen.end(), "Atualizando a mem\xC3\xB3ria ... "), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), SystemText::fromUtf8("Atualizando a mem\xC3\xB3ria ... ")),
+              seen.end());
     EXPECT_EQ(ReflashGetWriteProgress(), 100);
     EXPECT_EQ(ReflashWriteProgramSize(0), 1) << "nothing to do for a HID model";
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -205,7 +207,9 @@ TEST(ReflashDllRecords, LayoutsAreTheDocumentedOnes) {
     EXPECT_EQ(offsetof(SerialPortEntry, friendlyName), 256u);
 }
 
-// The shipped library, opened as a host opens it.
+#ifndef _WIN32
+// The shipped library, opened as a host opens it (on Windows:
+// tests/windows/ReflashDllWindowsTest.cpp).
 TEST(ShippedReflashDll, ExportsTheInterfaceAndNothingOfItsInside) {
     void* library = ::dlopen(VANTREL_OUTPUT_DIR "/libReflashDll.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
@@ -235,5 +239,7 @@ TEST(ShippedReflashDll, ExportsTheInterfaceAndNothingOfItsInside) {
     EXPECT_EQ(getError(), 0);
     ::dlclose(library);
 }
+
+#endif
 
 } // namespace

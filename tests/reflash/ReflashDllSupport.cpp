@@ -8,15 +8,26 @@
 #include <fstream>
 #include <iterator>
 
+void SetTimeScaleVariable(const char* scale) {
+#ifdef _WIN32
+    _putenv_s("REFLASH_TIME_SCALE", scale ? scale : "");
+#else
+    if (scale)
+        ::setenv("REFLASH_TIME_SCALE", scale, 1);
+    else
+        SetTimeScaleVariable(nullptr);
+#endif
+}
+
 void ReflashDllTest::SetUp() {
-    ::setenv("REFLASH_TIME_SCALE", "1000", 1);
+    SetTimeScaleVariable("1000");
 }
 
 void ReflashDllTest::TearDown() {
     ReflashTerminate();
     ReflashTestUseHidController(nullptr);
     ReflashSetMessagePump(nullptr, nullptr);
-    ::unsetenv("REFLASH_TIME_SCALE");
+    SetTimeScaleVariable(nullptr);
 }
 
 Bytes ModbusImageBytes(const char* bootloaderDigits, std::uint16_t version, const Bytes& payload) {

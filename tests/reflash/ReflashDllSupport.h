@@ -22,6 +22,9 @@ protected:
     void TearDown() override;
 };
 
+// Sets REFLASH_TIME_SCALE, which ReflashInit reads (null: unsets it).
+void SetTimeScaleVariable(const char* scale);
+
 // A ".cbin" image: payload length, payload CRC, the bootloader identifier as
 // four hexadecimal digits, the firmware version, the payload.
 Bytes ModbusImageBytes(const char* bootloaderDigits, std::uint16_t version, const Bytes& payload);

@@ -65,6 +65,8 @@ TEST_F(SerialDriverTest, OpensOnceAndClosesOnce) {
 }
 
 TEST_F(SerialDriverTest, PortInUseByAnotherProgramDoesNotOpen) {
+    if (!PseudoTerminal::portsAreExclusive())
+        GTEST_SKIP() << "this system lets a port be opened twice";
     SerialPort other;
     ASSERT_FALSE(other.open(instrument.path(), SerialSettings{}));
     EXPECT_FALSE(driver.Open());

@@ -47,6 +47,8 @@ TEST(SerialPortRecords, BluetoothPortsAreNeverListed) {
 }
 
 TEST(SerialPortRecords, OnlyOpenableLeavesOutAPortInUse) {
+    if (!PseudoTerminal::portsAreExclusive())
+        GTEST_SKIP() << "this system lets a port be opened twice";
     PtyInstrument free;
     PtyInstrument busy;
     ASSERT_TRUE(free.valid() && busy.valid());
@@ -96,7 +98,12 @@ TEST(SerialPortEntry, LongTextsAreCutAndStayTerminated) {
     const std::string friendly = std::string(253, 'f') + "\xC3\xA9" + "tail";
     WriteSerialPortEntry({1, longName, friendly}, entry.data());
     EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(&entry[1])), 254u);
+#ifdef _WIN32
+    // In the ANSI code page the character is one byte and fits.
+    EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(&entry[256])), 254u);
+#else
     EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(&entry[256])), 253u);
+#endif
     EXPECT_EQ(entry[SerialPortEntrySize], 0xCC) << "nothing written past the entry";
 }
 

@@ -9,6 +9,8 @@
 #include "TUpdateThread.h"
 #include "UpdateStepTexts.h"
 
+#include <SystemText.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -103,7 +105,7 @@ TEST(UpdateSessionProgress, DescriptionNeedsAnImageAndCountsAttempts) {
                                  "Testando o firmware ...",
                                  "Entrando no modo aplica\xC3\xA7\xC3\xA3o ..."};
     for (std::uint8_t step = 0; step < UpdateStepCount; ++step)
-        EXPECT_EQ(UpdateStepText(step), texts[step]);
+        EXPECT_EQ(UpdateStepText(step), SystemText::fromUtf8(texts[step])) << "in the system's code page";
 }
 
 TEST(UpdateThread, ReportsEvery150MsWhileRunningAndEndsWhilePaused) {

@@ -8,6 +8,10 @@
 #include <pty.h>
 #include <unistd.h>
 
+bool PseudoTerminal::portsAreExclusive() {
+    return true;
+}
+
 PseudoTerminal::PseudoTerminal() {
     char name[PATH_MAX] = {};
     if (openpty(&peer_, &terminal_, name, nullptr, nullptr) != 0) {
@@ -56,6 +60,17 @@ std::vector<std::uint8_t> PseudoTerminal::receive(std::size_t count,
         bytes.insert(bytes.end(), chunk, chunk + result);
     }
     return bytes;
+}
+
+std::vector<std::uint8_t> PseudoTerminal::receiveSome(std::chrono::milliseconds wait) const {
+    pollfd entry{peer_, POLLIN, 0};
+    if (::poll(&entry, 1, static_cast<int>(wait.count())) <= 0 || !(entry.revents & POLLIN))
+        return {};
+    std::uint8_t chunk[512];
+    const ssize_t count = ::read(peer_, chunk, sizeof chunk);
+    if (count <= 0)
+        return {};
+    return std::vector<std::uint8_t>(chunk, chunk + count);
 }
 
 void PseudoTerminal::closePeer() {

@@ -1,3 +1,4 @@
+// Line settings as termios attributes.
 #include "SerialSettings.h"
 
 #include <termios.h>

@@ -1,0 +1,9 @@
+#include "FileVersion.h"
+
+namespace FileVersion {
+
+std::optional<Numbers> ofModuleAt(const void*) {
+    return std::nullopt;
+}
+
+} // namespace FileVersion
