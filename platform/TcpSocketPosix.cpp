@@ -3,6 +3,8 @@
 // caller longer than it asked for.
 #include "TcpSocket.h"
 
+#include "TcpHostNames.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -31,21 +33,6 @@ using std::chrono::milliseconds;
 // only bounds a blocking call that something else might make on the socket.
 constexpr int SocketReceiveTimeoutMs = 10;
 
-// Names under the reserved top-level domain "invalid" never exist; they are
-// answered at once, without waiting for a name server.
-bool isReservedInvalidName(std::string_view host) {
-    if (!host.empty() && host.back() == '.')
-        host.remove_suffix(1);
-    constexpr std::string_view suffix = "invalid";
-    if (host.size() < suffix.size())
-        return false;
-    const std::string_view tail = host.substr(host.size() - suffix.size());
-    const bool matches = std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-    });
-    return matches && (host.size() == suffix.size() || host[host.size() - suffix.size() - 1] == '.');
-}
-
 std::string resolutionMessage(int error) {
     switch (error) {
     case EAI_NONAME:
@@ -73,7 +60,7 @@ using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 
 // Resolves host to its IPv4 addresses; 0 or the resolver's error.
 int resolveHost(std::string_view host, AddressList& addresses) {
-    if (isReservedInvalidName(host))
+    if (TcpHostNames::isReservedInvalidName(host))
         return EAI_NONAME;
     addrinfo hints{};
     hints.ai_family = AF_INET;
