@@ -15,7 +15,7 @@ void SetTimeScaleVariable(const char* scale) {
     if (scale)
         ::setenv("REFLASH_TIME_SCALE", scale, 1);
     else
-        SetTimeScaleVariable(nullptr);
+        ::unsetenv("REFLASH_TIME_SCALE");
 #endif
 }
 
