@@ -44,6 +44,20 @@ void busyWait(milliseconds wait) {
 
 } // namespace
 
+std::uint8_t ReceiveErrorOf(AnswerFault fault) {
+    switch (fault) {
+    case AnswerFault::None:
+        return RtuAnswerValid;
+    case AnswerFault::Missing:
+    case AnswerFault::Exception:
+        return RtuAnswerTooShort;
+    case AnswerFault::CrcWrong:
+        return RtuAnswerCrcMismatch;
+    default:
+        return RtuAnswerForeign;
+    }
+}
+
 int RtuBaudRateFromIndex(int baudRateIndex) {
     if (baudRateIndex < 0 || baudRateIndex >= static_cast<int>(std::size(BaudRates)))
         return 9600;
@@ -111,11 +125,16 @@ int CModBusRTU::Transact(std::uint32_t slaveAddress, std::uint32_t functionCode,
     count_ = count;
     data_ = data;
 
+    lastFailure_.clear();
+
     const std::size_t expected = RtuExpectedLength(functionCode_, count_);
     // A function code without a frame, or an answer longer than the response
     // buffer can hold (a count no instrument can answer), is not sent at all.
-    if (expected == 0 || expected + RtuLeadingBytesSkipped > ResponseBufferSize)
+    if (expected == 0 || expected + RtuLeadingBytesSkipped > ResponseBufferSize) {
+        lastFailure_ = "function code " + std::to_string(functionCode) + " with count " +
+                       std::to_string(count) + " is not handled";
         return 1;
+    }
     expectedLength_ = static_cast<int>(expected);
 
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -123,8 +142,10 @@ int CModBusRTU::Transact(std::uint32_t slaveAddress, std::uint32_t functionCode,
         port_.purge();
         SendRequest();
         ReceiveAnswer();
-        if (receiveError_ == RtuAnswerValid)
+        if (receiveError_ == RtuAnswerValid) {
+            lastFailure_.clear();
             return 0;
+        }
     }
     return 1;
 }
@@ -159,6 +180,14 @@ void CModBusRTU::ReceiveAnswer() {
     std::span<std::int16_t> values;
     if (data_)
         values = std::span(data_, count_);
-    receiveError_ =
-        ParseRtuAnswer(std::span(responseBuffer_.data(), read.count), functionCode_, count_, values);
+    ModbusRequest request;
+    request.address = static_cast<std::uint8_t>(slaveAddress_);
+    request.functionCode = static_cast<std::uint16_t>(functionCode_);
+    request.startAddress = static_cast<std::uint16_t>(startAddress_);
+    request.count = static_cast<std::uint16_t>(count_);
+    request.singleValue = data_ ? data_[0] : 0;
+    const AnswerVerdict verdict =
+        CheckSerialRtuAnswer(std::span(responseBuffer_.data(), read.count), request, values);
+    receiveError_ = ReceiveErrorOf(verdict.fault);
+    lastFailure_ = verdict.reason;
 }

@@ -5,12 +5,23 @@
 // the line timing and the retries.
 #pragma once
 
+#include "ModbusFrames.h"
 #include "SerialPort.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+// How an answer on the serial line was judged.
+enum : std::uint8_t {
+    RtuAnswerValid = 0,
+    RtuAnswerTooShort = 1, // also: no answer, an exception answer, a function code not handled
+    RtuAnswerCrcMismatch = 2,
+    RtuAnswerForeign = 3, // another address, function code, byte count or echo
+};
+std::uint8_t ReceiveErrorOf(AnswerFault fault);
 
 // The rate for a baud-rate index of the settings (1200 ... 256000); 9600 for
 // an index outside the table.
@@ -51,17 +62,24 @@ public:
 
     // One exchange of up to three attempts. data holds the value to write
     // (first element, functions 5, 6, 71) and receives the values read (count
-    // elements for 3, 4, 70; ceil(count / 8) for 1, 2). 0 a valid answer
-    // arrived; 1 none in three attempts, or the function code is not handled
-    // (then nothing is sent).
+    // elements for 3, 4, 70; ceil(count / 8) for 1, 2). An answer counts only
+    // when it belongs to the request (ModbusFrames.h); whatever waits on the
+    // port is dropped before each attempt. 0 a valid answer arrived; 1 none
+    // in three attempts, or the function code is not handled (then nothing
+    // is sent).
     int Transact(std::uint32_t slaveAddress, std::uint32_t functionCode, std::uint32_t startAddress,
                  std::uint32_t count, std::int16_t* data);
 
     bool IsOpen() const { return port_.isOpen(); }
     // The rate chosen by the last Open.
     int BaudRate() const { return baudRate_; }
-    // How the last answer was judged: 0 valid, 1 too short, 2 CRC mismatch.
+    // How the last answer was judged: 0 valid, 1 too short or an exception
+    // answer, 2 CRC mismatch, 3 an answer that does not belong to the
+    // request (another address, function code, byte count or echo).
     std::uint8_t ReceiveError() const { return receiveError_; }
+    // Why the last exchange failed, for the log ("answer from address 99,
+    // expected 1"); empty after a success.
+    const std::string& LastFailure() const { return lastFailure_; }
 
 private:
     void SendRequest();
@@ -79,6 +97,7 @@ private:
     std::uint16_t crc_ = 0xFFFF;
     int expectedLength_ = 0;
     std::uint8_t receiveError_ = 0;
+    std::string lastFailure_;
     int baudRate_ = 9600;
     RtuTimeouts timeouts_ = RtuTimeoutsForBaudRate(9600, 0);
     SerialPort port_;

@@ -1,6 +1,5 @@
 #include "CModBusTCP.h"
 
-#include "ModbusFrames.h"
 #include "UiHooks.h"
 
 #include <QString>
@@ -9,7 +8,6 @@
 #include <charconv>
 #include <optional>
 #include <span>
-#include <thread>
 
 namespace {
 
@@ -24,14 +22,19 @@ std::optional<int> parseInteger(std::string_view text) {
 }
 
 // The step of the receive loop: a wait of about a millisecond that ends early
-// when bytes are there.
+// when bytes are there, so that window messages run every step.
 constexpr std::chrono::milliseconds PollStep(1);
+
+ModbusFraming framingOf(int framing) {
+    return framing == CModBusTCP::ModbusTcp ? ModbusFraming::ModbusTcp : ModbusFraming::RtuOverTcp;
+}
 
 } // namespace
 
 CModBusTCP::~CModBusTCP() = default;
 
 int CModBusTCP::Connect(std::string_view host, std::string_view port, std::string_view timeout) {
+    connectionLost_ = false;
     const std::optional<int> timeoutValue = parseInteger(timeout);
     if (!timeoutValue)
         return -6;
@@ -39,9 +42,11 @@ int CModBusTCP::Connect(std::string_view host, std::string_view port, std::strin
     const std::optional<int> portValue = parseInteger(port);
     if (!portValue || *portValue < 0 || *portValue > 0xFFFF)
         return -6;
+    host_ = host;
+    port_ = static_cast<std::uint16_t>(*portValue);
 
-    const TcpConnectResult result = socket_.connect(host, static_cast<std::uint16_t>(*portValue),
-                                                    std::chrono::milliseconds(std::max(timeout_, 0)));
+    const TcpConnectResult result =
+        socket_.connect(host_, port_, std::chrono::milliseconds(std::max(timeout_, 0)));
     switch (result.status) {
     case TcpConnectStatus::Connected:
         return 0;
@@ -66,124 +71,145 @@ int CModBusTCP::Connect(std::string_view host, std::string_view port, std::strin
 int CModBusTCP::Transact(int framing, std::int16_t* data, std::uint16_t startAddress,
                          std::uint16_t functionCode, std::uint8_t unitIdentifier, std::uint16_t count,
                          std::int16_t singleValue) {
-    if (framing != ModbusTcp && framing != RtuOverTcp)
+    lastFailure_.clear();
+    if (framing != ModbusTcp && framing != RtuOverTcp) {
+        lastFailure_ = "unknown framing " + std::to_string(framing);
         return -1;
+    }
     data_ = data;
     functionCode_ = functionCode;
+    ModbusRequest request;
+    request.address = unitIdentifier;
+    request.functionCode = functionCode;
+    request.startAddress = startAddress;
+    request.count = count;
+    request.singleValue = singleValue;
     try {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const bool sent = SendRequest(framing, startAddress, unitIdentifier, count, singleValue);
-            const bool received =
-                framing == ModbusTcp ? ReceiveModbusTcpAnswer(count) : ReceiveRtuOverTcpAnswer(count);
-            if (sent && received)
+            // A time-out closed the connection, or the instrument did: this
+            // attempt needs a new one, or it could never succeed.
+            if (!socket_.isOpen() && connectionLost_ && !Reconnect())
+                continue;
+            // Whatever an earlier exchange left on the socket (a late answer,
+            // the rest of a refused one) must not be taken for this answer.
+            socket_.discardPending();
+            const bool sent = SendRequest(framing, request);
+            const bool received = ReceiveAnswer(framing, request, count);
+            if (sent && received) {
+                lastFailure_.clear();
                 return 0;
+            }
         }
     } catch (...) {
         // Whatever the message pump let run and throw ends the exchange.
+        lastFailure_ = "interrupted";
         return -1;
     }
     return -1;
 }
 
 int CModBusTCP::CloseSocket() {
+    connectionLost_ = false;
     if (!socket_.isOpen())
         return -1;
     StopWatchdog();
     return socket_.close() ? 0 : -1;
 }
 
-bool CModBusTCP::SendRequest(int framing, std::uint16_t startAddress, std::uint8_t unitIdentifier,
-                             std::uint16_t count, std::int16_t singleValue) {
+bool CModBusTCP::Reconnect() {
+    const TcpConnectResult result =
+        socket_.connect(host_, port_, std::chrono::milliseconds(std::max(timeout_, 0)));
+    if (result.status == TcpConnectStatus::Connected) {
+        connectionLost_ = false;
+        return true;
+    }
+    lastFailure_ = "the connection could not be made again";
+    return false;
+}
+
+bool CModBusTCP::SendRequest(int framing, ModbusRequest& request) {
     std::span<const std::int16_t> values;
     if (data_)
-        values = std::span(data_, count);
+        values = std::span(data_, request.count);
     ModbusBytes frame;
     if (framing == ModbusTcp) {
         ++transactionCounter_;
-        frame = BuildModbusTcpRequest(static_cast<std::uint16_t>(transactionCounter_), unitIdentifier,
-                                      functionCode_, startAddress, count, singleValue, values);
+        request.transaction = static_cast<std::uint16_t>(transactionCounter_);
+        frame = BuildModbusTcpRequest(request.transaction, request.address, functionCode_,
+                                      request.startAddress, request.count, request.singleValue, values);
     } else {
-        frame =
-            BuildRtuOverTcpRequest(unitIdentifier, functionCode_, startAddress, count, singleValue, values);
+        frame = BuildRtuOverTcpRequest(request.address, functionCode_, request.startAddress, request.count,
+                                       request.singleValue, values);
         if (frame.size() >= 2)
             crc_ = static_cast<std::uint16_t>(frame[frame.size() - 2] | (frame[frame.size() - 1] << 8));
     }
     // A function code without a frame is not sent: the send fails.
-    if (frame.empty() || frame.size() > requestBuffer_.size() || !socket_.isOpen())
+    if (frame.empty() || frame.size() > requestBuffer_.size()) {
+        lastFailure_ = "function code " + std::to_string(functionCode_) + " cannot be sent";
+        return false;
+    }
+    if (!socket_.isOpen())
         return false;
     std::copy(frame.begin(), frame.end(), requestBuffer_.begin());
 
     StartWatchdog();
     const bool sent = socket_.send(std::span(requestBuffer_.data(), frame.size()),
                                    std::chrono::milliseconds(std::max(timeout_, 0)));
-    if (!sent && WatchdogExpired())
+    if (!sent) {
+        if (!WatchdogExpired())
+            LoseConnection();
+        lastFailure_ = "the request could not be sent";
         return false;
-    StopWatchdog();
-    return sent;
-}
-
-bool CModBusTCP::ReceiveModbusTcpAnswer(std::uint16_t count) {
-    timedOut_ = false;
-    responseBuffer_.fill(0);
-    const std::size_t headerReceived = ReceiveUpTo(0, MbapHeaderLength);
-    // An announced length beyond the buffer is refused before anything of it
-    // is read.
-    const std::optional<std::size_t> bodyLength = ModbusTcpBodyLength(
-        std::span(responseBuffer_.data(), headerReceived), responseBuffer_.size() - MbapHeaderLength);
-    if (!bodyLength)
-        return false;
-    if (ReceiveUpTo(MbapHeaderLength, *bodyLength) < *bodyLength)
-        return false;
-    std::span<std::int16_t> values;
-    if (data_)
-        values = std::span(data_, count);
-    return ParseModbusTcpBody(std::span(responseBuffer_.data() + MbapHeaderLength, *bodyLength),
-                              functionCode_, values);
-}
-
-bool CModBusTCP::ReceiveRtuOverTcpAnswer(std::uint16_t count) {
-    timedOut_ = false;
-    responseBuffer_.fill(0);
-    const std::size_t firstLength = RtuOverTcpFirstPartLength(functionCode_);
-    const std::size_t firstReceived = ReceiveUpTo(0, firstLength);
-    const std::optional<std::size_t> restLength =
-        RtuOverTcpRestLength(std::span(responseBuffer_.data(), firstReceived), functionCode_);
-    if (!restLength)
-        return false;
-    if (*restLength > 0 && ReceiveUpTo(firstLength, *restLength) < *restLength)
-        return false;
-    std::span<std::int16_t> values;
-    if (data_)
-        values = std::span(data_, count);
-    return ParseRtuOverTcpAnswer(std::span(responseBuffer_.data(), firstLength + *restLength), functionCode_,
-                                 values);
-}
-
-std::size_t CModBusTCP::ReceiveUpTo(std::size_t offset, std::size_t wanted) {
-    wanted = std::min(wanted, responseBuffer_.size() - std::min(offset, responseBuffer_.size()));
-    std::size_t received = 0;
-    if (wanted == 0)
-        return 0;
-    // Only the watchdog ends a wait that is short of bytes: a closed or
-    // failed connection waits it out like a silent peer, with window messages
-    // running all along.
-    StartWatchdog();
-    for (;;) {
-        bool waited = false;
-        if (socket_.isOpen()) {
-            const TcpSocket::ReceiveResult result =
-                socket_.receive(std::span(responseBuffer_.data() + offset + received, wanted - received), PollStep);
-            received += result.count;
-            waited = result.count == 0 && !result.ended;
-        }
-        if (!waited && received < wanted)
-            std::this_thread::sleep_for(PollStep);
-        PumpMessages();
-        if (received >= wanted || WatchdogExpired())
-            break;
     }
     StopWatchdog();
-    return received;
+    return true;
+}
+
+bool CModBusTCP::ReceiveAnswer(int framing, const ModbusRequest& sentRequest, std::uint16_t count) {
+    timedOut_ = false;
+    responseBuffer_.fill(0);
+    std::span<std::int16_t> values;
+    if (data_)
+        values = std::span(data_, count);
+    ModbusAnswerReader reader(framingOf(framing), sentRequest, values);
+
+    StartWatchdog();
+    while (!reader.judged()) {
+        if (!socket_.isOpen()) {
+            StopWatchdog();
+            if (lastFailure_.empty())
+                lastFailure_ = "not connected";
+            return false;
+        }
+        const std::size_t wanted = std::min(reader.wanted(), responseBuffer_.size());
+        const TcpSocket::ReceiveResult result =
+            socket_.receive(std::span(responseBuffer_.data(), wanted), PollStep);
+        reader.take(std::span(responseBuffer_.data(), result.count));
+        if (result.ended && !reader.judged()) {
+            StopWatchdog();
+            LoseConnection();
+            lastFailure_ = "the instrument closed the connection";
+            return false;
+        }
+        PumpMessages();
+        if (!reader.judged() && WatchdogExpired()) {
+            lastFailure_ = reader.pending() > 0 ? "answer incomplete at the time-out" : "no answer";
+            if (!reader.staleNote().empty())
+                lastFailure_ += " (passed over: " + reader.staleNote() + ")";
+            return false;
+        }
+    }
+    StopWatchdog();
+    if (!reader.verdict().accepted()) {
+        lastFailure_ = reader.verdict().reason;
+        return false;
+    }
+    return true;
+}
+
+void CModBusTCP::LoseConnection() {
+    socket_.close();
+    connectionLost_ = true;
 }
 
 void CModBusTCP::StartWatchdog() {
@@ -194,9 +220,8 @@ void CModBusTCP::StartWatchdog() {
 bool CModBusTCP::WatchdogExpired() {
     if (!watchdogRunning_ || Clock::now() < watchdogDeadline_)
         return false;
-    // The time-out ends the connection: the remaining attempts of the
-    // exchange fail as well.
-    socket_.close();
+    // The time-out ends the connection; the next attempt connects again.
+    LoseConnection();
     watchdogRunning_ = false;
     timedOut_ = true;
     return true;

@@ -1,18 +1,20 @@
 // The network link: one TCP connection to an instrument or a serial-to-
 // Ethernet gateway, carrying Modbus TCP (MBAP header, no CRC) or RTU frames
 // unchanged over the stream. Created for one operation, connected, used for
-// one exchange per register and closed. Frames are built and checked by
+// one exchange per register and closed. Frames are built and judged by
 // ModbusFrames; this class owns the socket, the watchdog and the retries.
 //
 // While it waits for an answer it lets window messages run (PumpMessages),
 // so callers must tolerate re-entry.
 #pragma once
 
+#include "ModbusFrames.h"
 #include "TcpSocket.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class CModBusTCP {
@@ -34,8 +36,8 @@ public:
     // time-out could not be set; -5 the connection was refused, failed or did
     // not complete within the time-out; -6 the host name could not be
     // resolved (the reason is shown through ShowMessage), or the port or
-    // time-out text is not a number. (-1 and -2, a socket library that cannot
-    // be started or is too old, do not occur on this platform.)
+    // time-out text is not a number. -1 and -2: the socket library could not
+    // be started, or is too old (platforms that have one to start).
     int Connect(std::string_view host, std::string_view port, std::string_view timeout);
 
     // One exchange of up to three attempts (send, then receive, the receive
@@ -43,6 +45,11 @@ public:
     // RtuOverTcp. data: the values to write for function 16 (count of them)
     // and the buffer for the values read (room for count). Reads 1, 2, 3, 70;
     // writes one value 6, 71 (singleValue); writes count values 16.
+    // An answer counts only when it belongs to the request (ModbusFrames.h);
+    // Modbus TCP answers to earlier requests are passed over. Before each
+    // attempt whatever waits on the socket is dropped, and an attempt after
+    // a time-out (which closes the connection) or after the instrument
+    // closed it connects again.
     // 0 success; -1 failure or an unknown framing.
     int Transact(int framing, std::int16_t* data, std::uint16_t startAddress, std::uint16_t functionCode,
                  std::uint8_t unitIdentifier, std::uint16_t count, std::int16_t singleValue);
@@ -55,18 +62,19 @@ public:
     int TransactionCounter() const { return transactionCounter_; }
     // Whether the watchdog expired during the last send or receive.
     bool TimedOut() const { return timedOut_; }
+    // Why the last exchange failed, for the log ("stale transaction 12,
+    // expected 13"); empty after a success.
+    const std::string& LastFailure() const { return lastFailure_; }
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    bool SendRequest(int framing, std::uint16_t startAddress, std::uint8_t unitIdentifier,
-                     std::uint16_t count, std::int16_t singleValue);
-    bool ReceiveModbusTcpAnswer(std::uint16_t count);
-    bool ReceiveRtuOverTcpAnswer(std::uint16_t count);
-    // Receives until wanted bytes have arrived at offset of the response
-    // buffer, or the watchdog fires, or the connection ends. Returns how many
-    // arrived.
-    std::size_t ReceiveUpTo(std::size_t offset, std::size_t wanted);
+    bool Reconnect();
+    bool SendRequest(int framing, ModbusRequest& request);
+    bool ReceiveAnswer(int framing, const ModbusRequest& request, std::uint16_t count);
+    // The connection ended under the link (time-out, the peer closed it):
+    // the next attempt connects again.
+    void LoseConnection();
 
     void StartWatchdog();
     bool WatchdogExpired();
@@ -85,4 +93,10 @@ private:
     std::array<std::uint8_t, BufferSize> requestBuffer_{};
     std::array<std::uint8_t, BufferSize> responseBuffer_{};
     bool timedOut_ = false;
+
+    // Where Connect went, for connecting again within an exchange.
+    std::string host_;
+    std::uint16_t port_ = 0;
+    bool connectionLost_ = false;
+    std::string lastFailure_;
 };

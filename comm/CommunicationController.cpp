@@ -41,12 +41,27 @@ enum : StringsList::String {
     TextFailure = 1216,
 };
 
+// Why the last operation failed, as its link reported it.
+QString lastFailure;
+
 void logText(StringsList::String text) {
     LogLine(GetText(text));
 }
 
-QString resultText(bool succeeded) {
-    return GetText(succeeded ? TextSuccess : TextFailure);
+// The result text of an exchange; a failure says what was wrong when the
+// link knows it, and is kept for the operation's caller.
+QString resultText(bool succeeded, const ControllerLink& link) {
+    if (succeeded)
+        return GetText(TextSuccess);
+    lastFailure = link.failure();
+    if (lastFailure.isEmpty())
+        return GetText(TextFailure);
+    return GetText(TextFailure) + QStringLiteral(" (") + lastFailure + QLatin1Char(')');
+}
+
+// The meaning of a failed result with the reason behind it.
+QString withReason(const QString& meaning) {
+    return lastFailure.isEmpty() ? meaning : meaning + QStringLiteral(" (") + lastFailure + QLatin1Char(')');
 }
 
 // The physical information of a register, or null for any other register.
@@ -121,11 +136,12 @@ bool writePersonalization(ControllerLink& link, qint64 newValue) {
     const PhysicalInformation* authentication =
         physicalInformationOf(FindRegister(device.Registers.ProtectionRegisters.Autentication));
     const quint16 authenticationAddress = authentication ? authentication->Address : 0;
-    if (!link.write(WritePrivateFunctionCode, authenticationAddress, static_cast<qint16>(password)))
+    if (!link.write(WritePrivateFunctionCode, authenticationAddress, static_cast<qint16>(password)) ||
+        !link.write(WritePrivateFunctionCode, static_cast<quint16>(device.ExtensionAddress),
+                    static_cast<qint16>(newValue))) {
+        lastFailure = link.failure();
         return false;
-    if (!link.write(WritePrivateFunctionCode, static_cast<quint16>(device.ExtensionAddress),
-                    static_cast<qint16>(newValue)))
-        return false;
+    }
     SetDevicePassword(QString::number(newValue));
     return true;
 }
@@ -143,6 +159,7 @@ int CurrentWriteFunctionCode() {
 }
 
 int ReadRegisters(const RegisterIdentificationList& registers) {
+    lastFailure.clear();
     LogSeparator();
     logText(TextReadStarted);
     if (registers.isEmpty()) {
@@ -154,8 +171,10 @@ int ReadRegisters(const RegisterIdentificationList& registers) {
     ControllerLink link(takeSettings());
     if (link.kind() == ControllerLink::Kind::Unknown)
         return ReadUnknownConnectionType;
-    if (!link.open())
+    if (!link.open()) {
+        lastFailure = link.failure();
         return link.isSerial() ? ReadPortNotOpened : ReadExchangeFailed;
+    }
     logText(TextOpened);
 
     const int functionCode = CurrentReadFunctionCode();
@@ -176,7 +195,7 @@ int ReadRegisters(const RegisterIdentificationList& registers) {
         const QString shown =
             isAuthentication(uniqueIdentifier) ? HiddenPasswordText : QString::number(value);
         LogLine(GetText(TextValueRead) + shown + QStringLiteral(". ") + GetText(TextReadResult) +
-                resultText(succeeded));
+                resultText(succeeded, link));
         if (!succeeded) {
             closeAfterFailure(link);
             return ReadExchangeFailed;
@@ -203,6 +222,7 @@ int ReadRegisters(const RegisterIdentificationList& registers) {
 }
 
 int WriteRegisters(const RegisterIdentificationList& registers, const QList<qint64>& values) {
+    lastFailure.clear();
     LogSeparator();
     logText(TextWriteStarted);
     if (registers.isEmpty()) {
@@ -214,8 +234,10 @@ int WriteRegisters(const RegisterIdentificationList& registers, const QList<qint
     ControllerLink link(takeSettings());
     if (link.kind() == ControllerLink::Kind::Unknown)
         return WriteUnknownConnectionType;
-    if (!link.open())
+    if (!link.open()) {
+        lastFailure = link.failure();
         return link.isSerial() ? WritePortNotOpened : WriteExchangeFailed;
+    }
     logText(TextOpened);
 
     const auto fail = [&link] {
@@ -240,7 +262,9 @@ int WriteRegisters(const RegisterIdentificationList& registers, const QList<qint
                     (hidden ? HiddenPasswordText : QString::number(value)));
             const bool succeeded = link.write(functionCode, information->Address, sent);
             LogLine(GetText(TextValueSent) + (hidden ? HiddenPasswordText : QString::number(sent)) +
-                    QStringLiteral(". ") + GetText(TextWriteResult) + resultText(succeeded));
+                    QStringLiteral(". ") + GetText(TextWriteResult) + resultText(succeeded, link));
+            if (succeeded && !fitsInInt32(value))
+                lastFailure = QStringLiteral("the value %1 does not fit in 32 bits").arg(value);
             if (!succeeded || !fitsInInt32(value))
                 return fail();
         }
@@ -269,17 +293,26 @@ int WriteRegisters(const RegisterIdentificationList& registers, const QList<qint
 }
 
 int ReadAccessCode(qint16& accessCode) {
+    lastFailure.clear();
     ControllerLink link(GetCommunicationSettings());
     // With no link to ask, nothing was read: that is a failure, not a value.
-    if (link.kind() == ControllerLink::Kind::Unknown || !link.open())
+    if (link.kind() == ControllerLink::Kind::Unknown || !link.open()) {
+        lastFailure = link.failure();
         return 0;
+    }
     qint16 value = 0;
     const bool succeeded = link.read(ReadAccessCodeFunctionCode,
                                      static_cast<quint16>(CurrentDeviceRef().ExtensionAddress), value);
+    if (!succeeded)
+        lastFailure = link.failure();
     const bool closed = link.close();
     if (succeeded)
         accessCode = value;
     return succeeded && closed ? 1 : 0;
+}
+
+QString LastExchangeFailure() {
+    return lastFailure;
 }
 
 QString ReadResultMeaning(int result) {
@@ -289,11 +322,12 @@ QString ReadResultMeaning(int result) {
     case ReadUnknownConnectionType:
         return QStringLiteral("unknown connection type");
     case ReadPortNotOpened:
-        return QStringLiteral("the serial port could not be opened");
+        return withReason(QStringLiteral("the serial port could not be opened"));
     case ReadPortNotClosed:
         return QStringLiteral("the serial port could not be closed");
     case ReadExchangeFailed:
-        return QStringLiteral("an exchange with the instrument failed, or the TCP connection failed");
+        return withReason(
+            QStringLiteral("an exchange with the instrument failed, or the TCP connection failed"));
     default:
         return QStringLiteral("unknown result");
     }
@@ -304,14 +338,14 @@ QString WriteResultMeaning(int result) {
     case WriteDone:
         return QStringLiteral("done");
     case WritePortNotOpened:
-        return QStringLiteral("the serial port could not be opened");
+        return withReason(QStringLiteral("the serial port could not be opened"));
     case WritePortNotClosed:
         return QStringLiteral("the serial port could not be closed");
     case WriteUnknownConnectionType:
         return QStringLiteral("unknown connection type");
     case WriteExchangeFailed:
-        return QStringLiteral(
-            "an exchange with the instrument failed or a value did not fit, or the TCP connection failed");
+        return withReason(QStringLiteral(
+            "an exchange with the instrument failed or a value did not fit, or the TCP connection failed"));
     default:
         return QStringLiteral("unknown result");
     }

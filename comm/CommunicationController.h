@@ -73,7 +73,13 @@ int ReadAccessCode(qint16& accessCode);
 int CurrentReadFunctionCode();
 int CurrentWriteFunctionCode();
 
+// Why the last ReadRegisters, WriteRegisters or ReadAccessCode failed, as
+// the link saw it ("answer from address 99, expected 1", "CRC wrong");
+// empty when it succeeded or no reason is known.
+QString LastExchangeFailure();
+
 // What a result of ReadRegisters or WriteRegisters means, in English, for
-// headless callers.
+// headless callers; a failure carries the reason of LastExchangeFailure when
+// there is one.
 QString ReadResultMeaning(int result);
 QString WriteResultMeaning(int result);

@@ -45,13 +45,18 @@ ControllerLink::Kind ControllerLink::KindOf(const ParametersCommunication& setti
 }
 
 bool ControllerLink::open() {
+    failure_.clear();
     switch (kind_) {
     case Kind::Serial: {
         rtu_ = std::make_unique<CModBusRTU>();
         // A negative time-out is taken as none rather than as an endless one.
         const auto timeout = static_cast<std::uint32_t>(std::max(settings_.TimeoutMs, 0));
-        return rtu_->Open(portNameOf(settings_), settings_.BaudRateIndex, timeout, settings_.StopBitsCode,
-                          settings_.ParitySetting, settings_.DataBitsCode) == 0;
+        if (rtu_->Open(portNameOf(settings_), settings_.BaudRateIndex, timeout, settings_.StopBitsCode,
+                       settings_.ParitySetting, settings_.DataBitsCode) == 0)
+            return true;
+        failure_ = QStringLiteral("the serial port %1 could not be opened")
+                       .arg(QString::fromLocal8Bit(portNameOf(settings_)));
+        return false;
     }
     case Kind::Tcp: {
         tcp_ = std::make_unique<CModBusTCP>();
@@ -60,6 +65,9 @@ bool ControllerLink::open() {
         if (tcp_->Connect(viewOf(settings_.IpUrl), viewOf(port), viewOf(timeout)) == 0)
             return true;
         tcp_->CloseSocket();
+        failure_ = QStringLiteral("no connection to %1:%2")
+                       .arg(QString::fromLocal8Bit(settings_.IpUrl))
+                       .arg(settings_.TcpPort);
         return false;
     }
     case Kind::Unknown:
@@ -68,28 +76,37 @@ bool ControllerLink::open() {
     return false;
 }
 
+bool ControllerLink::transact(int functionCode, quint16 address, qint16* data, qint16 singleValue) {
+    // An address that does not fit its byte would reach another instrument
+    // once cut (257 is unit 1), and 0 reaches all of them.
+    if (settings_.ModbusAddress < 1 || settings_.ModbusAddress > 255) {
+        failure_ = QStringLiteral("Modbus address %1 is not one of 1 to 255").arg(settings_.ModbusAddress);
+        return false;
+    }
+    const auto slave = static_cast<std::uint8_t>(settings_.ModbusAddress);
+    bool succeeded = false;
+    if (rtu_) {
+        succeeded = rtu_->Transact(slave, static_cast<std::uint32_t>(functionCode), address, 1, data) == 0;
+        failure_ = QString::fromStdString(rtu_->LastFailure());
+    } else if (tcp_) {
+        succeeded = tcp_->Transact(settings_.TcpProtocol, data, address,
+                                   static_cast<std::uint16_t>(functionCode), slave, 1, singleValue) == 0;
+        failure_ = QString::fromStdString(tcp_->LastFailure());
+    }
+    if (succeeded)
+        failure_.clear();
+    return succeeded;
+}
+
 bool ControllerLink::read(int functionCode, quint16 address, qint16& value) {
-    if (rtu_)
-        return rtu_->Transact(static_cast<std::uint32_t>(settings_.ModbusAddress),
-                              static_cast<std::uint32_t>(functionCode), address, 1, &value) == 0;
-    if (tcp_)
-        return tcp_->Transact(settings_.TcpProtocol, &value, address,
-                              static_cast<std::uint16_t>(functionCode),
-                              static_cast<std::uint8_t>(settings_.ModbusAddress), 1, 0) == 0;
-    return false;
+    return transact(functionCode, address, &value, 0);
 }
 
 bool ControllerLink::write(int functionCode, quint16 address, qint16 value) {
     // The value goes both as the single value and as the data of a multiple
     // write (function 16 with a count of 1).
     qint16 data = value;
-    if (rtu_)
-        return rtu_->Transact(static_cast<std::uint32_t>(settings_.ModbusAddress),
-                              static_cast<std::uint32_t>(functionCode), address, 1, &data) == 0;
-    if (tcp_)
-        return tcp_->Transact(settings_.TcpProtocol, &data, address, static_cast<std::uint16_t>(functionCode),
-                              static_cast<std::uint8_t>(settings_.ModbusAddress), 1, value) == 0;
-    return false;
+    return transact(functionCode, address, &data, value);
 }
 
 bool ControllerLink::close() {

@@ -8,6 +8,7 @@
 
 #include "Settings.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <memory>
@@ -40,10 +41,16 @@ public:
     bool write(int functionCode, quint16 address, qint16 value);
     // Closes the port or the socket; false when closing failed.
     bool close();
+    // Why the last open, read or write failed, for the log and the user
+    // ("answer from address 99, expected 1"); empty after a success.
+    const QString& failure() const { return failure_; }
 
 private:
+    bool transact(int functionCode, quint16 address, qint16* data, qint16 singleValue);
+
     ParametersCommunication settings_;
     Kind kind_;
     std::unique_ptr<CModBusRTU> rtu_;
     std::unique_ptr<CModBusTCP> tcp_;
+    QString failure_;
 };

@@ -1,54 +1,75 @@
 // The wire formats of the two Modbus links, built and taken apart without any
-// input/output: requests come out as bytes, answers go in as bytes. The links
-// (CModBusRTU, CModBusTCP) only move these bytes and wait for them.
+// input/output: requests come out as bytes, answers go in as bytes and come
+// back judged. The links (CModBusRTU, CModBusTCP) only move these bytes and
+// wait for them.
 //
-// Every parser takes exactly the bytes that arrived and never looks outside
-// them, whatever the answer announces; values are stored only into the
-// caller's span, never beyond its end.
+// An answer is taken only when it belongs to its request: right CRC, the
+// request's address (unit, transaction), the request's function code, the
+// byte count the request implies with exactly that many data bytes, and for
+// a write the echo of what was written. Anything else is refused with a
+// reason that names what was wrong. Every check looks only at the bytes that
+// arrived; values are stored into the caller's span, never beyond its end,
+// and only once the answer is accepted.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 using ModbusBytes = std::vector<std::uint8_t>;
 
-// ---- Modbus RTU on the serial line --------------------------------------------
+// How the frames travel: RTU frames on a serial line, RTU frames over a TCP
+// stream, or Modbus TCP (MBAP header, no CRC). Function codes 1 and 2 read
+// bits on the serial line (one data byte per 8 coils) but 16-bit values on
+// both TCP framings.
+enum class ModbusFraming { SerialRtu, RtuOverTcp, ModbusTcp };
 
-// Receive errors of an RTU answer on the serial line.
-enum : std::uint8_t {
-    RtuAnswerValid = 0,
-    RtuAnswerTooShort = 1, // also: a function code the link does not handle
-    RtuAnswerCrcMismatch = 2,
+// What a request asked, for judging its answer.
+struct ModbusRequest {
+    std::uint8_t address = 1; // slave address; the unit identifier on Modbus TCP
+    std::uint16_t functionCode = 3;
+    std::uint16_t startAddress = 0;
+    std::uint16_t count = 1;       // values read, or written by function 16
+    std::int16_t singleValue = 0;  // the value written by 5, 6 and 71
+    std::uint16_t transaction = 0; // Modbus TCP only
 };
 
-// Bytes that may come before the answer on the line (the echo of an 8-byte
-// request on a two-wire adapter, or noise) and are skipped.
-inline constexpr std::size_t RtuLeadingBytesSkipped = 8;
+enum class AnswerFault : std::uint8_t {
+    None,
+    Missing, // nothing, or fewer bytes than a whole answer
+    CrcWrong,
+    ForeignAddress,   // another slave address or unit identifier
+    ForeignProtocol,  // an MBAP protocol identifier other than 0
+    StaleTransaction, // an MBAP answer to another request
+    FunctionWrong,    // neither the request's function code nor its exception
+    Exception,        // the instrument refused the request
+    ByteCountWrong,
+    LengthWrong, // a frame or MBAP length that does not fit what it carries
+    EchoWrong,   // a write answer that does not repeat what was written
+};
 
-// The request frame with its CRC (low byte first): slave address, function
-// code, start address, then the count (1, 2, 3, 4, 70) or the value (5, 6,
-// 71), all high byte first. Empty for any other function code.
+struct AnswerVerdict {
+    AnswerFault fault = AnswerFault::None;
+    std::uint8_t exceptionCode = 0; // with AnswerFault::Exception
+    // What was wrong, for the log ("CRC wrong", "answer from address 99,
+    // expected 1"); empty when the answer was accepted.
+    std::string reason;
+
+    bool accepted() const { return fault == AnswerFault::None; }
+};
+
+// "exception 02 (illegal data address)".
+std::string ModbusExceptionText(std::uint8_t exceptionCode);
+
+// ---- requests ------------------------------------------------------------------
+
+// The serial RTU request with its CRC (low byte first): slave address,
+// function code, start address, then the count (1, 2, 3, 4, 70) or the value
+// (5, 6, 71), all high byte first. Empty for any other function code.
 ModbusBytes BuildRtuRequest(std::uint8_t slaveAddress, std::uint32_t functionCode, std::uint16_t startAddress,
                             std::uint16_t count, std::int16_t value);
-
-// Length of the answer expected for a request, CRC included: ceil(count / 8)
-// + 5 for 1 and 2; 2 × count + 5 for 3, 4 and 70; 8 for 5, 6 and 71. 0 for a
-// function code the serial link does not handle.
-std::size_t RtuExpectedLength(std::uint32_t functionCode, std::uint32_t count);
-
-// Takes the answer out of what the line delivered (the last expectedLength
-// bytes), checks its length and CRC and, when valid, stores its values into
-// values: one element per data byte for 1 and 2 (ceil(count / 8) of them),
-// count values high byte first for 3, 4 and 70, nothing for writes. Neither
-// the address nor the function code of the answer is compared with the
-// request. Returns one of the receive errors above.
-std::uint8_t ParseRtuAnswer(std::span<const std::uint8_t> received, std::uint32_t functionCode,
-                            std::uint32_t count, std::span<std::int16_t> values);
-
-// ---- Modbus RTU frames over TCP ------------------------------------------------
 
 // The RTU request as sent over a TCP stream: address, function code, start
 // address, then the count (1, 2, 3, 70), the single value (6, 71), or the
@@ -59,28 +80,6 @@ std::uint8_t ParseRtuAnswer(std::span<const std::uint8_t> received, std::uint32_
 ModbusBytes BuildRtuOverTcpRequest(std::uint8_t unitIdentifier, std::uint16_t functionCode,
                                    std::uint16_t startAddress, std::uint16_t count, std::int16_t singleValue,
                                    std::span<const std::int16_t> values);
-
-// Whether the link treats the function code as a write (6, 16, 71): its
-// answer's contents are not looked at.
-bool IsModbusTcpWrite(std::uint16_t functionCode);
-
-// How many bytes the link receives first: the whole 8-byte answer of a write,
-// or address, function code and byte count of a read.
-std::size_t RtuOverTcpFirstPartLength(std::uint16_t functionCode);
-
-// After the first part: how many more bytes to receive (0 for a write; byte
-// count + 2 for a read), or nothing when the answer has already failed (too
-// short, an exception answer, a byte count below 2).
-std::optional<std::size_t> RtuOverTcpRestLength(std::span<const std::uint8_t> firstPart,
-                                                std::uint16_t functionCode);
-
-// Checks a whole answer (first part and rest) and stores the values of a
-// read: ceil(byte count / 2) values high byte first, at most values.size().
-// Its CRC is not checked. False when the answer fails.
-bool ParseRtuOverTcpAnswer(std::span<const std::uint8_t> answer, std::uint16_t functionCode,
-                           std::span<std::int16_t> values);
-
-// ---- Modbus TCP (MBAP header) --------------------------------------------------
 
 inline constexpr std::size_t MbapHeaderLength = 6; // up to and including the length field
 
@@ -94,23 +93,79 @@ ModbusBytes BuildModbusTcpRequest(std::uint16_t transactionIdentifier, std::uint
                                   std::uint16_t functionCode, std::uint16_t startAddress, std::uint16_t count,
                                   std::int16_t singleValue, std::span<const std::int16_t> values);
 
-// The length announced by an answer's header (the bytes after it), or nothing
-// when fewer than six bytes arrived or the length exceeds maxBodyLength (what
-// the receiver can hold).
-std::optional<std::size_t> ModbusTcpBodyLength(std::span<const std::uint8_t> header,
-                                               std::size_t maxBodyLength);
+// Whether the TCP links treat the function code as a write (6, 16, 71).
+bool IsModbusTcpWrite(std::uint16_t functionCode);
 
-// Checks the part of an answer after the header (unit identifier first) and
-// stores the values of a read: ceil(byte count / 2) values high byte first,
-// at most values.size(). Fails when the body has 2 bytes or fewer, on an
-// exception answer (function code byte above 128), and for a read when the
-// byte count is below 2 or larger than the data that arrived. Transaction,
-// protocol and unit identifiers are not checked.
-bool ParseModbusTcpBody(std::span<const std::uint8_t> body, std::uint16_t functionCode,
-                        std::span<std::int16_t> values);
+// ---- answers -------------------------------------------------------------------
 
-// A whole answer, header and body, checked as the link checks it: the body is
-// the announced number of bytes after the header (at most maxBodyLength);
-// fewer fail, more are ignored.
-bool ParseModbusTcpAnswer(std::span<const std::uint8_t> answer, std::uint16_t functionCode,
-                          std::span<std::int16_t> values, std::size_t maxBodyLength);
+// Length of the serial answer expected for a request, CRC included:
+// ceil(count / 8) + 5 for 1 and 2; 2 × count + 5 for 3, 4 and 70; 8 for 5, 6
+// and 71. 0 for a function code the serial link does not handle.
+std::size_t RtuExpectedLength(std::uint32_t functionCode, std::uint32_t count);
+
+// Judges one whole RTU frame (serial or over TCP) and, when it is accepted,
+// stores the values of a read: one element per data byte for coil reads on
+// the serial line, else one value per register, high byte first.
+AnswerVerdict CheckRtuFrame(std::span<const std::uint8_t> frame, ModbusFraming framing,
+                            const ModbusRequest& request, std::span<std::int16_t> values);
+
+// Judges what the serial line delivered: the answer is its last
+// RtuExpectedLength bytes, so that up to RtuLeadingBytesSkipped bytes before
+// it (the echo of the request on a two-wire adapter, or noise) are skipped;
+// an exception answer, shorter than any answer, is taken from the last five
+// bytes.
+AnswerVerdict CheckSerialRtuAnswer(std::span<const std::uint8_t> received, const ModbusRequest& request,
+                                   std::span<std::int16_t> values);
+
+inline constexpr std::size_t RtuLeadingBytesSkipped = 8;
+
+// Judges one whole Modbus TCP frame, header included, and stores the values
+// of an accepted read. A frame with another transaction identifier is
+// refused as StaleTransaction.
+AnswerVerdict CheckModbusTcpFrame(std::span<const std::uint8_t> frame, const ModbusRequest& request,
+                                  std::span<std::int16_t> values);
+
+// Takes an answer out of a TCP stream (Modbus TCP or RTU over TCP) piece by
+// piece. The link asks wanted() and receives at most that many bytes, so it
+// never reads into whatever follows the answer; the reader frames the answer
+// by what it announces and judges it as soon as it can. Modbus TCP answers
+// to other transactions (stale ones, left by an earlier attempt or sent
+// twice) are passed over and the reader goes on to the next frame.
+class ModbusAnswerReader {
+public:
+    // values receives the values of an accepted read; it must outlive the reader.
+    ModbusAnswerReader(ModbusFraming framing, const ModbusRequest& request, std::span<std::int16_t> values);
+
+    // How many more bytes the reader takes before it can judge; 0 once judged.
+    std::size_t wanted() const;
+    // Takes bytes that arrived; anything beyond wanted() is ignored.
+    void take(std::span<const std::uint8_t> bytes);
+
+    bool judged() const { return judged_; }
+    // The verdict once judged: accepted, or why not.
+    const AnswerVerdict& verdict() const { return verdict_; }
+    // What was wrong with the last stale answer passed over; empty when none.
+    const std::string& staleNote() const { return staleNote_; }
+    // How many bytes of the current frame have arrived.
+    std::size_t pending() const { return frame_.size(); }
+
+private:
+    std::size_t frameLength() const;
+    void judgeFrame();
+    void refuse(AnswerVerdict verdict);
+
+    ModbusFraming framing_;
+    ModbusRequest request_;
+    std::span<std::int16_t> values_;
+    ModbusBytes frame_;
+    bool judged_ = false;
+    AnswerVerdict verdict_;
+    std::string staleNote_;
+};
+
+// The answer a well-behaved instrument gives to a request: for reads the
+// values (count of them; coil bytes for 1 and 2 on the serial line), for
+// writes the echo. Empty for a function code the framing does not handle.
+// Tests and the fuzzer compare accepted answers with it.
+ModbusBytes BuildModbusAnswer(ModbusFraming framing, const ModbusRequest& request,
+                              std::span<const std::int16_t> values);

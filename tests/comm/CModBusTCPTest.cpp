@@ -1,7 +1,9 @@
 // The network link against a scripted loopback peer: both framings, split
-// answers, exception answers, silence, lying lengths, endless senders, and
-// the connection failures.
+// answers, exception answers, silence and the connection made again, lying
+// lengths, endless senders, and the connection failures. Answers spoiled on
+// purpose are in HostileAnswersTest.cpp.
 #include "CModBusTCP.h"
+#include "HostileModbusPeer.h"
 #include "ScriptedTcpPeer.h"
 #include "UiHooks.h"
 
@@ -17,6 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using Reply = ScriptedTcpPeer::Reply;
 using Clock = std::chrono::steady_clock;
+using Pieces = std::vector<Bytes>;
 
 constexpr std::int16_t Untouched = 0x5A5A;
 const std::string ShortTimeout = "100";
@@ -100,15 +103,24 @@ TEST(CModBusTCPTest, ModbusTcpWritesOneOrSeveralValues) {
     EXPECT_EQ(values[0], 1); // a write answer stores nothing
 }
 
-TEST(CModBusTCPTest, RtuOverTcpSendsTheRtuFrameAndIgnoresTheAnswerCrc) {
-    Bytes wrongCrc = RtuReadAnswer;
-    wrongCrc[5] ^= 0xFF;
-    Exchange exchange(CModBusTCP::RtuOverTcp, {answer(wrongCrc)});
+TEST(CModBusTCPTest, RtuOverTcpSendsTheRtuFrame) {
+    Exchange exchange(CModBusTCP::RtuOverTcp, {answer(RtuReadAnswer)});
     std::int16_t value = Untouched;
     EXPECT_EQ(exchange.read(CModBusTCP::RtuOverTcp, value), 0);
     EXPECT_EQ(value, 0x1234);
     EXPECT_EQ(exchange.peer.requests(), std::vector<Bytes>{RtuReadRequest});
     EXPECT_EQ(exchange.link.TransactionCounter(), 0);
+}
+
+TEST(CModBusTCPTest, RtuOverTcpRefusesAnAnswerWithAWrongCrc) {
+    Bytes wrongCrc = RtuReadAnswer;
+    wrongCrc[5] ^= 0xFF;
+    Exchange exchange(CModBusTCP::RtuOverTcp, {answer(wrongCrc), answer(wrongCrc), answer(wrongCrc)});
+    std::int16_t value = Untouched;
+    EXPECT_EQ(exchange.read(CModBusTCP::RtuOverTcp, value), -1);
+    EXPECT_EQ(value, Untouched);
+    EXPECT_EQ(exchange.link.LastFailure(), "CRC wrong");
+    EXPECT_EQ(exchange.peer.requestsOnceThere(3).size(), 3u);
 }
 
 TEST(CModBusTCPTest, RtuOverTcpWriteWaitsForTheEightByteAnswer) {
@@ -137,80 +149,130 @@ TEST(CModBusTCPTest, AnswersSplitIntoSegmentsAreJoined) {
     }
 }
 
-TEST(CModBusTCPTest, ExceptionAnswerFailsEveryAttempt) {
+TEST(CModBusTCPTest, ExceptionAnswerFailsEveryAttemptWithoutWaiting) {
     const Bytes tcpException{0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x83, 0x02};
     const Bytes rtuException{0x01, 0x83, 0x02, 0xC0, 0xF1};
     for (const int framing : {CModBusTCP::ModbusTcp, CModBusTCP::RtuOverTcp}) {
         SCOPED_TRACE(framing);
-        const Reply reply = answer(framing == CModBusTCP::ModbusTcp ? tcpException : rtuException);
-        Exchange exchange(framing, {reply, reply, reply}, ShortTimeout);
+        Bytes reply = framing == CModBusTCP::ModbusTcp ? tcpException : rtuException;
+        // The transaction identifiers of the three attempts.
+        Bytes second = reply;
+        Bytes third = reply;
+        if (framing == CModBusTCP::ModbusTcp) {
+            second[1] = 2;
+            third[1] = 3;
+        }
+        Exchange exchange(framing, {answer(reply), answer(second), answer(third)});
         std::int16_t value = Untouched;
+        const auto start = Clock::now();
         EXPECT_EQ(exchange.read(framing, value), -1);
+        // Well within one time-out of a second: nothing was waited for.
+        EXPECT_LT(Clock::now() - start, 900ms);
+        EXPECT_FALSE(exchange.link.TimedOut());
         EXPECT_EQ(value, Untouched);
+        EXPECT_EQ(exchange.link.LastFailure(), "exception 02 (illegal data address)");
         EXPECT_EQ(exchange.peer.requestsOnceThere(3).size(), 3u);
+    }
+}
+
+// A time-out closes the connection; each later attempt connects again, so a
+// retry can succeed after a lost answer.
+TEST(CModBusTCPTest, EachAttemptAfterATimeoutConnectsAgain) {
+    for (const auto transport :
+         {HostileModbusPeer::Transport::ModbusTcp, HostileModbusPeer::Transport::RtuOverTcp}) {
+        const int framing = transport == HostileModbusPeer::Transport::ModbusTcp ? CModBusTCP::ModbusTcp
+                                                                                 : CModBusTCP::RtuOverTcp;
+        SCOPED_TRACE(framing);
+        HostileModbusPeer peer(transport, [](const HostileModbusPeer::Request& request) {
+            return request.index < 2 ? Pieces{} : Pieces{HostileModbusPeer::HonestAnswer(request)};
+        });
+        ASSERT_TRUE(peer.valid());
+        CModBusTCP link;
+        ASSERT_EQ(link.Connect("127.0.0.1", std::to_string(peer.port()), ShortTimeout), 0);
+        std::int16_t value = Untouched;
+        const auto start = Clock::now();
+        EXPECT_EQ(link.Transact(framing, &value, 0x0010, 3, 1, 1, 0), 0);
+        EXPECT_GE(Clock::now() - start, 200ms);
+        EXPECT_EQ(value, HostileModbusPeer::ValueAt(0x0010));
+        EXPECT_EQ(peer.requests().size(), 3u);
+        EXPECT_EQ(peer.connections(), 3);
+        EXPECT_TRUE(link.IsConnected());
+        EXPECT_EQ(link.CloseSocket(), 0);
     }
 }
 
 TEST(CModBusTCPTest, SilenceEndsEachAttemptAfterTheTimeout) {
-    for (const int framing : {CModBusTCP::ModbusTcp, CModBusTCP::RtuOverTcp}) {
+    for (const auto transport :
+         {HostileModbusPeer::Transport::ModbusTcp, HostileModbusPeer::Transport::RtuOverTcp}) {
+        const int framing = transport == HostileModbusPeer::Transport::ModbusTcp ? CModBusTCP::ModbusTcp
+                                                                                 : CModBusTCP::RtuOverTcp;
         SCOPED_TRACE(framing);
-        Exchange exchange(framing, {}, ShortTimeout);
+        HostileModbusPeer peer(transport, [](const HostileModbusPeer::Request&) { return Pieces{}; });
+        ASSERT_TRUE(peer.valid());
+        CModBusTCP link;
+        ASSERT_EQ(link.Connect("127.0.0.1", std::to_string(peer.port()), ShortTimeout), 0);
         std::int16_t value = Untouched;
         const auto start = Clock::now();
-        EXPECT_EQ(exchange.read(framing, value), -1);
+        EXPECT_EQ(link.Transact(framing, &value, 0x0010, 3, 1, 1, 0), -1);
         const auto elapsed = Clock::now() - start;
         EXPECT_GE(elapsed, 300ms);
-        EXPECT_LT(elapsed, 1500ms);
-        EXPECT_TRUE(exchange.link.TimedOut());
-        // The time-out closed the connection: the later attempts sent nothing.
-        EXPECT_FALSE(exchange.link.IsConnected());
-        EXPECT_EQ(exchange.peer.requests().size(), 1u);
-        EXPECT_EQ(exchange.link.CloseSocket(), -1);
+        EXPECT_LT(elapsed, 3000ms);
+        EXPECT_TRUE(link.TimedOut());
+        EXPECT_EQ(link.LastFailure(), "no answer");
+        EXPECT_EQ(peer.requests().size(), 3u);
+        // The last time-out closed the connection again.
+        EXPECT_FALSE(link.IsConnected());
+        EXPECT_EQ(link.CloseSocket(), -1);
     }
 }
 
-// Answers that announce more than they bring, or more than fits: they fail
-// without reading or writing past any buffer.
-TEST(CModBusTCPTest, LyingLengthsFailCleanly) {
-    struct Case {
-        const char* name;
-        int framing;
-        Bytes reply;
-    };
-    const Case cases[] = {
-        {"MbapLength60000", CModBusTCP::ModbusTcp, {0x00, 0x01, 0x00, 0x00, 0xEA, 0x60}},
-        {"ByteCountBeyondData",
-         CModBusTCP::ModbusTcp,
-         {0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x01, 0x03, 0x04, 0x12, 0x34}},
-        {"LengthTwo", CModBusTCP::ModbusTcp, {0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x01, 0x03}},
-        {"RtuByteCountOne", CModBusTCP::RtuOverTcp, {0x01, 0x03, 0x01, 0x12, 0xAA, 0xBB}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Exchange exchange(c.framing, {answer(c.reply), answer(c.reply), answer(c.reply)});
-        std::int16_t value[2] = {Untouched, Untouched};
-        EXPECT_EQ(exchange.read(c.framing, value[0]), -1);
-        EXPECT_EQ(value[0], Untouched);
-        EXPECT_EQ(value[1], Untouched);
-        EXPECT_EQ(exchange.peer.requestsOnceThere(3).size(), 3u);
-    }
-}
-
-TEST(CModBusTCPTest, RtuAnswerShorterThanItsByteCountTimesOut) {
-    Exchange exchange(CModBusTCP::RtuOverTcp, {answer({0x01, 0x03, 0x04, 0x12, 0x34})}, ShortTimeout);
+// The instrument closes the connection half-way through an answer: the
+// attempt fails at once and the next one connects again.
+TEST(CModBusTCPTest, AConnectionTheInstrumentClosesIsMadeAgainAtOnce) {
+    HostileModbusPeer peer(
+        HostileModbusPeer::Transport::ModbusTcp, [](const HostileModbusPeer::Request& request) {
+            const Bytes answer = HostileModbusPeer::HonestAnswer(request);
+            if (request.index > 0)
+                return Pieces{answer};
+            return Pieces{Bytes(answer.begin(), answer.begin() + 4), HostileModbusPeer::CloseConnection};
+        });
+    ASSERT_TRUE(peer.valid());
+    CModBusTCP link;
+    ASSERT_EQ(link.Connect("127.0.0.1", std::to_string(peer.port()), LongTimeout), 0);
     std::int16_t value = Untouched;
-    EXPECT_EQ(exchange.read(CModBusTCP::RtuOverTcp, value), -1);
-    EXPECT_EQ(value, Untouched);
-    EXPECT_TRUE(exchange.link.TimedOut());
+    const auto start = Clock::now();
+    EXPECT_EQ(link.Transact(CModBusTCP::ModbusTcp, &value, 0x0010, 3, 1, 1, 0), 0);
+    EXPECT_LT(Clock::now() - start, 900ms);
+    EXPECT_EQ(value, HostileModbusPeer::ValueAt(0x0010));
+    EXPECT_EQ(peer.connections(), 2);
+    EXPECT_FALSE(link.TimedOut());
 }
 
-TEST(CModBusTCPTest, MoreValuesThanAskedForStayOutOfTheCallersBuffer) {
-    Exchange exchange(CModBusTCP::ModbusTcp, {answer({0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x04,
-                                                      0x12, 0x34, 0x56, 0x78})});
+// A byte count the request does not call for is refused as soon as it
+// arrives, without waiting for the data it announces.
+TEST(CModBusTCPTest, RtuByteCountBeyondTheRequestIsRefusedAtOnce) {
+    const Reply reply = answer({0x01, 0x03, 0x04, 0x12, 0x34});
+    Exchange exchange(CModBusTCP::RtuOverTcp, {reply, reply, reply});
+    std::int16_t value = Untouched;
+    const auto start = Clock::now();
+    EXPECT_EQ(exchange.read(CModBusTCP::RtuOverTcp, value), -1);
+    EXPECT_LT(Clock::now() - start, 900ms);
+    EXPECT_EQ(value, Untouched);
+    EXPECT_FALSE(exchange.link.TimedOut());
+    EXPECT_EQ(exchange.link.LastFailure(), "byte count 4, expected 2");
+}
+
+TEST(CModBusTCPTest, MoreValuesThanAskedForAreRefused) {
+    std::vector<Reply> replies;
+    for (std::uint8_t transaction = 1; transaction <= 3; ++transaction)
+        replies.push_back(
+            answer({0x00, transaction, 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78}));
+    Exchange exchange(CModBusTCP::ModbusTcp, replies);
     std::int16_t value[2] = {Untouched, Untouched};
-    EXPECT_EQ(exchange.read(CModBusTCP::ModbusTcp, value[0]), 0);
-    EXPECT_EQ(value[0], 0x1234);
+    EXPECT_EQ(exchange.read(CModBusTCP::ModbusTcp, value[0]), -1);
+    EXPECT_EQ(value[0], Untouched);
     EXPECT_EQ(value[1], Untouched);
+    EXPECT_EQ(exchange.link.LastFailure(), "byte count 4, expected 2");
 }
 
 TEST(CModBusTCPTest, EndlessSenderCannotHoldTheLink) {

@@ -1,5 +1,5 @@
-// Frames of both links byte for byte, and the answer parsers on valid,
-// short, corrupt and lying answers.
+// Requests of both links byte for byte. The judging of answers is in
+// ModbusAnswerTest.cpp.
 #include "ModbusFrames.h"
 #include "ModbusCrc.h"
 
@@ -11,9 +11,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::int16_t Untouched = 0x5A5A;
-// What the TCP link can hold after an MBAP header.
-constexpr std::size_t MaxBody = 994;
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -82,76 +79,6 @@ TEST(RtuExpectedLengthTest, FollowsTheFunctionCode) {
     EXPECT_EQ(RtuExpectedLength(16, 1), 0u);
 }
 
-struct RtuAnswerCase {
-    const char* name;
-    Bytes received;
-    std::uint8_t error;
-    std::int16_t value; // first element afterwards
-};
-
-class RtuAnswerTest : public testing::TestWithParam<RtuAnswerCase> {};
-
-TEST_P(RtuAnswerTest, JudgesTheLastExpectedBytes) {
-    const RtuAnswerCase& c = GetParam();
-    std::array<std::int16_t, 2> values{Untouched, Untouched};
-    EXPECT_EQ(ParseRtuAnswer(c.received, 3, 1, std::span(values).first(1)), c.error);
-    EXPECT_EQ(values[0], c.value);
-    EXPECT_EQ(values[1], Untouched);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Answers, RtuAnswerTest,
-    testing::Values(
-        RtuAnswerCase{"Valid", {0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33}, RtuAnswerValid, 0x1234},
-        RtuAnswerCase{"NegativeValue", {0x01, 0x03, 0x02, 0xFF, 0xFE, 0x78, 0x34}, RtuAnswerValid, -2},
-        RtuAnswerCase{
-            "AfterEchoedRequest",
-            {0x01, 0x03, 0x00, 0x10, 0x00, 0x01, 0x85, 0xCF, 0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33},
-            RtuAnswerValid,
-            0x1234},
-        RtuAnswerCase{
-            "AfterNoise", {0x00, 0xFF, 0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33}, RtuAnswerValid, 0x1234},
-        RtuAnswerCase{"Exception", {0x01, 0x83, 0x02, 0xC0, 0xF1}, RtuAnswerTooShort, Untouched},
-        RtuAnswerCase{"Nothing", {}, RtuAnswerTooShort, Untouched},
-        RtuAnswerCase{
-            "WrongCrc", {0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x34}, RtuAnswerCrcMismatch, Untouched},
-        RtuAnswerCase{
-            "CrcBytesSwapped", {0x01, 0x03, 0x02, 0x12, 0x34, 0x33, 0xB5}, RtuAnswerCrcMismatch, Untouched}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(RtuAnswerParsingTest, CoilReadStoresOneElementPerDataByte) {
-    const Bytes answer{0x01, 0x01, 0x02, 0xCD, 0x01, 0x2C, 0xAC};
-    std::array<std::int16_t, 10> values;
-    values.fill(Untouched);
-    EXPECT_EQ(ParseRtuAnswer(answer, 1, 10, values), RtuAnswerValid);
-    EXPECT_EQ(values[0], 0xCD);
-    EXPECT_EQ(values[1], 0x01);
-    EXPECT_EQ(values[2], Untouched);
-}
-
-TEST(RtuAnswerParsingTest, WriteAnswerIsNotComparedAndStoresNothing) {
-    // The echo of a different write, with a valid CRC.
-    const Bytes answer{0x01, 0x06, 0x00, 0x20, 0x00, 0x05, 0x48, 0x03};
-    std::int16_t value = -1;
-    EXPECT_EQ(ParseRtuAnswer(answer, 6, 1, std::span(&value, 1)), RtuAnswerValid);
-    EXPECT_EQ(value, -1);
-}
-
-TEST(RtuAnswerParsingTest, StoresNoMoreThanTheCallersBufferHolds) {
-    const Bytes answer{0x01, 0x04, 0x04, 0x00, 0x01, 0x00, 0x02, 0x2B, 0x85};
-    std::array<std::int16_t, 2> values{Untouched, Untouched};
-    EXPECT_EQ(ParseRtuAnswer(answer, 4, 2, std::span(values).first(1)), RtuAnswerValid);
-    EXPECT_EQ(values[0], 1);
-    EXPECT_EQ(values[1], Untouched);
-    EXPECT_EQ(ParseRtuAnswer(answer, 4, 2, values), RtuAnswerValid);
-    EXPECT_EQ(values[1], 2);
-}
-
-TEST(RtuAnswerParsingTest, UnhandledFunctionIsTooShort) {
-    const Bytes answer{0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33};
-    EXPECT_EQ(ParseRtuAnswer(answer, 16, 1, {}), RtuAnswerTooShort);
-}
-
 // ---- Modbus TCP requests
 
 TEST(ModbusTcpRequestTest, ReadCarriesTheMbapHeader) {
@@ -192,113 +119,6 @@ TEST(RtuOverTcpRequestTest, IsTheRtuFrame) {
     EXPECT_EQ(BuildRtuOverTcpRequest(1, 16, 0x0020, 2, 0, values), multiple);
     EXPECT_TRUE(BuildRtuOverTcpRequest(1, 4, 0, 1, 0, {}).empty());
     EXPECT_TRUE(BuildRtuOverTcpRequest(1, 5, 0, 1, 0, {}).empty());
-}
-
-// ---- Modbus TCP answers
-
-struct TcpAnswerCase {
-    const char* name;
-    std::uint16_t function;
-    Bytes answer;
-    bool valid;
-    std::int16_t value;
-};
-
-class ModbusTcpAnswerTest : public testing::TestWithParam<TcpAnswerCase> {};
-
-TEST_P(ModbusTcpAnswerTest, ParsesWithinTheBytesThatArrived) {
-    const TcpAnswerCase& c = GetParam();
-    std::array<std::int16_t, 2> values{Untouched, Untouched};
-    EXPECT_EQ(ParseModbusTcpAnswer(c.answer, c.function, std::span(values).first(1), MaxBody), c.valid);
-    EXPECT_EQ(values[0], c.value);
-    EXPECT_EQ(values[1], Untouched);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ModbusTcpAnswerTest,
-    testing::Values(
-        TcpAnswerCase{"Read", 3, {0, 1, 0, 0, 0, 5, 1, 3, 2, 0x12, 0x34}, true, 0x1234},
-        TcpAnswerCase{"Exception", 3, {0, 1, 0, 0, 0, 3, 1, 0x83, 2}, false, Untouched},
-        TcpAnswerCase{"WriteException", 6, {0, 1, 0, 0, 0, 3, 1, 0x86, 2}, false, Untouched},
-        TcpAnswerCase{"LengthTwo", 3, {0, 1, 0, 0, 0, 2, 1, 3}, false, Untouched},
-        TcpAnswerCase{
-            "LengthBeyondBuffer", 3, {0, 1, 0, 0, 0xEA, 0x60, 1, 3, 2, 0x12, 0x34}, false, Untouched},
-        TcpAnswerCase{"BodyShorterThanAnnounced", 3, {0, 1, 0, 0, 0, 5, 1, 3, 2}, false, Untouched},
-        TcpAnswerCase{"ByteCountBeyondData", 3, {0, 1, 0, 0, 0, 5, 1, 3, 4, 0x12, 0x34}, false, Untouched},
-        TcpAnswerCase{"ByteCountOne", 3, {0, 1, 0, 0, 0, 4, 1, 3, 1, 0x12}, false, Untouched},
-        TcpAnswerCase{"HeaderOnly", 3, {0, 1, 0, 0, 0}, false, Untouched},
-        // More values than asked for: only the caller's buffer is filled.
-        TcpAnswerCase{
-            "MoreValuesThanAsked", 3, {0, 1, 0, 0, 0, 7, 1, 3, 4, 0x12, 0x34, 0x56, 0x78}, true, 0x1234},
-        // An odd byte count takes a last value whose low byte lies past the
-        // data; past the answer it reads as zero.
-        TcpAnswerCase{"OddByteCount", 3, {0, 1, 0, 0, 0, 6, 1, 3, 3, 0x12, 0x34, 0x56}, true, 0x1234},
-        // Transaction, protocol and unit identifiers are not checked, nor
-        // the echo of a write.
-        TcpAnswerCase{"ForeignIdentifiers", 3, {9, 9, 7, 7, 0, 5, 42, 3, 2, 0xFF, 0xFF}, true, -1},
-        TcpAnswerCase{"WriteAnswer", 6, {0, 1, 0, 0, 0, 6, 1, 6, 0, 0x20, 0, 5}, true, Untouched},
-        TcpAnswerCase{"MultipleWriteAnswer", 16, {0, 1, 0, 0, 0, 3, 1, 16, 0}, true, Untouched}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ModbusTcpAnswerParsingTest, OddByteCountLastValueKeepsItsHighByte) {
-    const Bytes answer{0, 1, 0, 0, 0, 6, 1, 3, 3, 0x12, 0x34, 0x56};
-    std::array<std::int16_t, 2> values{Untouched, Untouched};
-    EXPECT_TRUE(ParseModbusTcpAnswer(answer, 3, values, MaxBody));
-    EXPECT_EQ(values[1], 0x5600);
-}
-
-TEST(ModbusTcpAnswerParsingTest, HeaderAnnouncesTheBodyLength) {
-    const Bytes header{0, 1, 0, 0, 0x03, 0xE2};
-    EXPECT_EQ(ModbusTcpBodyLength(header, MaxBody), std::optional<std::size_t>(994));
-    const Bytes tooLong{0, 1, 0, 0, 0x03, 0xE3};
-    EXPECT_EQ(ModbusTcpBodyLength(tooLong, MaxBody), std::nullopt);
-    EXPECT_EQ(ModbusTcpBodyLength(std::span(header).first(5), MaxBody), std::nullopt);
-}
-
-// ---- RTU answers over TCP
-
-struct RtuOverTcpAnswerCase {
-    const char* name;
-    std::uint16_t function;
-    Bytes answer;
-    bool valid;
-    std::int16_t value;
-};
-
-class RtuOverTcpAnswerTest : public testing::TestWithParam<RtuOverTcpAnswerCase> {};
-
-TEST_P(RtuOverTcpAnswerTest, ParsesWithinTheBytesThatArrived) {
-    const RtuOverTcpAnswerCase& c = GetParam();
-    std::array<std::int16_t, 2> values{Untouched, Untouched};
-    EXPECT_EQ(ParseRtuOverTcpAnswer(c.answer, c.function, std::span(values).first(1)), c.valid);
-    EXPECT_EQ(values[0], c.value);
-    EXPECT_EQ(values[1], Untouched);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Answers, RtuOverTcpAnswerTest,
-    testing::Values(
-        RtuOverTcpAnswerCase{"Read", 3, {0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33}, true, 0x1234},
-        // The CRC of an answer over TCP is not checked.
-        RtuOverTcpAnswerCase{"WrongCrcAccepted", 3, {0x01, 0x03, 0x02, 0x12, 0x34, 0x00, 0x00}, true, 0x1234},
-        RtuOverTcpAnswerCase{"Exception", 3, {0x01, 0x83, 0x02, 0xC0, 0xF1}, false, Untouched},
-        RtuOverTcpAnswerCase{"ByteCountOne", 3, {0x01, 0x03, 0x01, 0x12, 0x00, 0x00}, false, Untouched},
-        RtuOverTcpAnswerCase{
-            "ByteCountBeyondData", 3, {0x01, 0x03, 0x04, 0x12, 0x34, 0xB5, 0x33}, false, Untouched},
-        RtuOverTcpAnswerCase{"MissingCrc", 3, {0x01, 0x03, 0x02, 0x12, 0x34}, false, Untouched},
-        RtuOverTcpAnswerCase{
-            "MoreValuesThanAsked", 3, {0x01, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78, 0, 0}, true, 0x1234},
-        RtuOverTcpAnswerCase{"Write", 6, {0x01, 0x06, 0x00, 0x20, 0x00, 0x05, 0x48, 0x03}, true, Untouched},
-        RtuOverTcpAnswerCase{"ShortWrite", 6, {0x01, 0x06, 0x00, 0x20, 0x00, 0x05, 0x48}, false, Untouched},
-        RtuOverTcpAnswerCase{"WriteException", 71, {0x01, 0xC7, 0x02, 0, 0, 0, 0, 0}, false, Untouched}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(RtuOverTcpAnswerParsingTest, ReceivesInTwoParts) {
-    EXPECT_EQ(RtuOverTcpFirstPartLength(3), 3u);
-    EXPECT_EQ(RtuOverTcpFirstPartLength(16), 8u);
-    const Bytes header{0x01, 0x03, 0x04};
-    EXPECT_EQ(RtuOverTcpRestLength(header, 3), std::optional<std::size_t>(6));
-    EXPECT_EQ(RtuOverTcpRestLength(std::span(header).first(2), 3), std::nullopt);
 }
 
 } // namespace

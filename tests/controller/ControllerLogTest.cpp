@@ -9,16 +9,21 @@
 
 namespace {
 
-QString readLine(const QString& value, bool succeeded) {
-    return text(107) + value + ". " + text(108) + text(succeeded ? 1215 : 1216);
+// A failed exchange names what was wrong after the result text.
+QString withReason(const QString& result, const QString& reason) {
+    return reason.isEmpty() ? result : result + " (" + reason + ")";
+}
+
+QString readLine(const QString& value, bool succeeded, const QString& reason = {}) {
+    return text(107) + value + ". " + text(108) + withReason(text(succeeded ? 1215 : 1216), reason);
 }
 
 QString writeLines(const QString& mnemonic, const QString& value) {
     return text(109) + mnemonic + text(110) + value;
 }
 
-QString sentLine(const QString& value, bool succeeded) {
-    return text(111) + value + ". " + text(112) + text(succeeded ? 1215 : 1216);
+QString sentLine(const QString& value, bool succeeded, const QString& reason = {}) {
+    return text(111) + value + ". " + text(112) + withReason(text(succeeded ? 1215 : 1216), reason);
 }
 
 class ControllerLog : public ControllerTest {};
@@ -46,9 +51,12 @@ TEST_F(ControllerLog, AFailedTcpReadLogsTheFailureAndTheClosing) {
     useTcp(QStringLiteral("127.0.0.1"), server.port());
 
     ASSERT_EQ(ReadRegisters(IdentificationsOf({"HR_SETP", "HR_OFFS"})), ReadExchangeFailed);
-    const QStringList expected = {"<separator>", text(92), text(95),           text(96),
-                                  text(97),      text(98), text(106) + "SETP", readLine("0", false),
-                                  text(100)};
+    const QStringList expected = {
+        "<separator>",      text(92),
+        text(95),           text(96),
+        text(97),           text(98),
+        text(106) + "SETP", readLine("0", false, "exception 04 (server device failure)"),
+        text(100)};
     EXPECT_EQ(logMessages(), expected);
 }
 
@@ -106,7 +114,7 @@ TEST_F(ControllerLog, SerialOperationsCloseBeforeTheyReportDone) {
                                   writeLines("SETP", "33"),
                                   sentLine("33", true),
                                   writeLines("OFFS", "44"),
-                                  sentLine("44", false),
+                                  sentLine("44", false, "exception 04 (server device failure)"),
                                   text(99)};
     EXPECT_EQ(logMessages(), expected);
 }
