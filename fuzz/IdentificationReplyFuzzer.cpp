@@ -23,9 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const reflash::Frame request = reflash::ExtendedErase(0x07);
     (void)reflash::ExtendedReplyOutcome(request, reply);
-    (void)reflash::IsEchoReply(reply);
-    (void)reflash::RegisterValueOfReply(reply);
-    (void)reflash::SerialNumberOfReply(reply);
+    const reflash::Frame write = reflash::WriteSingleRegister(0x01, 0x06, 1026, 16);
+    (void)reflash::IsEchoReplyTo(write, reply);
+    (void)reflash::IsExceptionReplyTo(write, reply);
+    (void)reflash::RegisterValueOfReply(reflash::ReadRegisterRequest(0x01, 1026), reply);
+    (void)reflash::SerialNumberOfReply(reflash::ReadSerialNumberRequest(0x01), reply);
     (void)reflash::ParseHidInfoReply(reply);
     (void)reflash::OutputReportLengthOf(reply);
     return 0;

@@ -13,22 +13,35 @@ constexpr int StandardAttempts = 3;
 
 enum class EchoWait { Pumping, Quiet };
 
-// Reads after a send until an echo reply arrives (true, reply filled), an
-// exception reply arrives, or timeout passes.
-bool AwaitEcho(HardDrvInterface& driver, ReflashClock& clock, std::size_t replyLength, EchoWait wait,
-               std::vector<std::uint8_t>* reply) {
+// Whether a reply is the one the request waits for.
+using ReplyCheck = bool (*)(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply);
+
+bool IsRegisterReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply) {
+    return RegisterValueOfReply(request, reply).has_value();
+}
+
+bool IsSerialNumberReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply) {
+    return SerialNumberOfReply(request, reply).has_value();
+}
+
+// Reads after a send until the reply the check accepts arrives (true, reply
+// filled), an exception reply to the request arrives, or the time-out
+// passes. Whatever else arrives (another instrument, noise, a stale reply)
+// is passed over.
+bool AwaitReply(HardDrvInterface& driver, ReflashClock& clock, std::span<const std::uint8_t> request,
+                std::size_t replyLength, EchoWait wait, ReplyCheck check, std::vector<std::uint8_t>* reply) {
     std::array<std::uint8_t, ReplyCapacity> buffer{};
     const std::uint64_t start = clock.NowMs();
     for (;;) {
         std::size_t received = 0;
         if (driver.Read(buffer, replyLength, received)) {
             const std::span<const std::uint8_t> answer(buffer.data(), received);
-            if (IsEchoReply(answer)) {
+            if (check(request, answer)) {
                 if (reply)
                     reply->assign(answer.begin(), answer.end());
                 return true;
             }
-            if (IsExceptionReply(answer))
+            if (IsExceptionReplyTo(request, answer))
                 return false;
         }
         if (clock.NowMs() - start >= EchoTimeoutMs)
@@ -38,14 +51,14 @@ bool AwaitEcho(HardDrvInterface& driver, ReflashClock& clock, std::size_t replyL
     }
 }
 
-// Up to `attempts` sends, each followed by an echo wait.
-bool SendAwaitingEcho(HardDrvInterface& driver, ReflashClock& clock, std::span<const std::uint8_t> frame,
-                      std::size_t replyLength, int attempts, EchoWait wait,
-                      std::vector<std::uint8_t>* reply) {
+// Up to `attempts` sends, each followed by a wait for the reply.
+bool SendAwaitingReply(HardDrvInterface& driver, ReflashClock& clock, std::span<const std::uint8_t> frame,
+                       std::size_t replyLength, int attempts, EchoWait wait, ReplyCheck check,
+                       std::vector<std::uint8_t>* reply) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (!driver.Write(frame))
             continue;
-        if (AwaitEcho(driver, clock, replyLength, wait, reply))
+        if (AwaitReply(driver, clock, frame, replyLength, wait, check, reply))
             return true;
     }
     return false;
@@ -75,6 +88,9 @@ std::optional<Identification> Identify(HardDrvInterface& serial, ReflashClock& c
         if (clock.NowMs() - start >= IdentificationTimeoutMs)
             return std::nullopt;
     }
+    // Only the instrument asked may identify itself.
+    if (buffer[0] != address)
+        return std::nullopt;
     return ParseIdentificationReply(std::span<const std::uint8_t>(buffer.data(), received));
 }
 
@@ -91,7 +107,7 @@ bool WriteRegister(HardDrvInterface& working, ReflashClock& clock, std::uint8_t 
             working.Write(frame);
         return false;
     }
-    return SendAwaitingEcho(working, clock, frame, 8, attempts, EchoWait::Pumping, nullptr);
+    return SendAwaitingReply(working, clock, frame, 8, attempts, EchoWait::Pumping, IsEchoReplyTo, nullptr);
 }
 
 std::optional<std::uint16_t> ReadRegister(HardDrvInterface& working, ReflashClock& clock,
@@ -99,15 +115,11 @@ std::optional<std::uint16_t> ReadRegister(HardDrvInterface& working, ReflashCloc
     if (!CarriesModbus(working))
         return std::nullopt;
     const Frame frame = ReadRegisterRequest(address, reg);
-    for (int attempt = 0; attempt < StandardAttempts; ++attempt) {
-        std::vector<std::uint8_t> reply;
-        if (!SendAwaitingEcho(working, clock, frame, 7, 1, EchoWait::Pumping, &reply))
-            continue;
-        // An echo too short to hold the value counts as a failed attempt.
-        if (const std::optional<std::uint16_t> value = RegisterValueOfReply(reply))
-            return value;
-    }
-    return std::nullopt;
+    std::vector<std::uint8_t> reply;
+    if (!SendAwaitingReply(working, clock, frame, RegisterReplyLength, StandardAttempts, EchoWait::Pumping,
+                           IsRegisterReply, &reply))
+        return std::nullopt;
+    return RegisterValueOfReply(frame, reply);
 }
 
 std::optional<std::uint32_t> ReadSerialNumber(HardDrvSerial& serial, ReflashClock& clock,
@@ -115,12 +127,11 @@ std::optional<std::uint32_t> ReadSerialNumber(HardDrvSerial& serial, ReflashCloc
     if (!serial.HasPort() || !serial.Open())
         return std::nullopt;
     const Frame frame = ReadSerialNumberRequest(address);
+    std::vector<std::uint8_t> reply;
     std::optional<std::uint32_t> serialNumber;
-    for (int attempt = 0; attempt < StandardAttempts && !serialNumber; ++attempt) {
-        std::vector<std::uint8_t> reply;
-        if (SendAwaitingEcho(serial, clock, frame, 8, 1, EchoWait::Quiet, &reply))
-            serialNumber = SerialNumberOfReply(reply);
-    }
+    if (SendAwaitingReply(serial, clock, frame, SerialNumberReplyLength, StandardAttempts, EchoWait::Quiet,
+                          IsSerialNumberReply, &reply))
+        serialNumber = SerialNumberOfReply(frame, reply);
     serial.Close();
     return serialNumber;
 }
@@ -139,14 +150,14 @@ bool SendPreparation(HardDrvSerial& serial, ReflashClock& clock, std::uint8_t ad
                      std::int32_t firstValue, std::int32_t secondValue) {
     if (!serial.HasPort() || !serial.Open())
         return false;
-    return SendAwaitingEcho(serial, clock, Preparation(address, firstValue, secondValue), 6, StandardAttempts,
-                            EchoWait::Quiet, nullptr);
+    return SendAwaitingReply(serial, clock, Preparation(address, firstValue, secondValue), 6,
+                             StandardAttempts, EchoWait::Quiet, IsEchoReplyTo, nullptr);
 }
 
 bool SendLegacyBlock(HardDrvInterface& driver, ReflashClock& clock, std::uint8_t address,
                      std::uint32_t offset, std::span<const std::uint8_t> data) {
-    return SendAwaitingEcho(driver, clock, LegacyBlock(address, offset, data), 10, 1, EchoWait::Pumping,
-                            nullptr);
+    return SendAwaitingReply(driver, clock, LegacyBlock(address, offset, data), 10, 1, EchoWait::Pumping,
+                             IsEchoReplyTo, nullptr);
 }
 
 ExtendedOutcome ExtendedExchange(HardDrvInterface& serial, ReflashClock& clock,

@@ -1,5 +1,7 @@
 // The bootloader commands as exchanges over a driver: send a frame, wait for
-// its reply, retry. Frames and reply checks come from BootloaderFrames; the
+// its reply, retry. A reply counts only when it belongs to its request (CRC,
+// address, function code, echoed fields; BootloaderFrames.h); anything else
+// that arrives is passed over while the wait lasts. Frames and reply checks come from BootloaderFrames; the
 // waits run on the given clock. Register commands and legacy blocks pump the
 // host's messages between reads; the others do not.
 #pragma once
@@ -38,13 +40,13 @@ bool WriteRegister(HardDrvInterface& working, ReflashClock& clock, std::uint8_t 
                    RegisterLayout layout, std::uint8_t function, std::uint16_t reg, std::uint16_t value,
                    int attempts, bool awaitEcho);
 
-// Reads one register: 3 sends × 5 s for a 7-byte echo reply; the value is
-// its bytes 3 and 4. Same driver conditions as WriteRegister.
+// Reads one register: 3 sends × 5 s for its 7-byte reply; the value is its
+// bytes 3 and 4. Same driver conditions as WriteRegister.
 std::optional<std::uint16_t> ReadRegister(HardDrvInterface& working, ReflashClock& clock,
                                           std::uint8_t address, std::uint16_t reg);
 
 // Opens the chosen port (none chosen, or it does not open: nothing sent),
-// reads registers 0 and 1 (3 sends × 5 s, 8-byte echo reply, bytes 3 to 6
+// reads registers 0 and 1 (3 sends × 5 s for the 9-byte reply, bytes 3 to 6
 // big-endian) and closes the port again, whatever the outcome.
 std::optional<std::uint32_t> ReadSerialNumber(HardDrvSerial& serial, ReflashClock& clock,
                                               std::uint8_t address);

@@ -3,6 +3,7 @@
 #include "ModelTable.h"
 #include "ReflashCrc.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace reflash {
@@ -212,12 +213,16 @@ Frame ExtendedFinish(std::uint8_t address) {
     return Extended(address, SubFinish, {});
 }
 
-bool IsEchoReply(std::span<const std::uint8_t> reply) {
-    return reply.size() >= 2 && (reply[1] & ExceptionBit) == 0;
+bool IsEchoReplyTo(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply) {
+    // Address, function code and at least one echoed field, then the CRC.
+    if (reply.size() < 5 || reply.size() - 2 > request.size() || !HasValidFrameCrc(reply))
+        return false;
+    return std::equal(reply.begin(), reply.end() - 2, request.begin());
 }
 
-bool IsExceptionReply(std::span<const std::uint8_t> reply) {
-    return reply.size() >= 2 && (reply[1] & ExceptionBit) != 0;
+bool IsExceptionReplyTo(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply) {
+    return request.size() >= 2 && reply.size() == 5 && reply[0] == request[0] &&
+           reply[1] == (request[1] | ExceptionBit) && HasValidFrameCrc(reply);
 }
 
 bool IsCheckedReply(std::span<const std::uint8_t> reply) {
@@ -227,19 +232,33 @@ bool IsCheckedReply(std::span<const std::uint8_t> reply) {
 ExtendedOutcome ExtendedReplyOutcome(std::span<const std::uint8_t> request,
                                      std::span<const std::uint8_t> reply) {
     // The sub-command is the fifth byte; a checked reply without one answers nothing.
-    if (!IsCheckedReply(reply) || reply.size() < 7 || request.size() < 5)
+    if (!IsCheckedReply(reply) || reply.size() < 7 || request.size() < 5 || reply[0] != request[0])
         return ExtendedOutcome::NoAnswer;
     return reply[4] == request[4] ? ExtendedOutcome::Done : ExtendedOutcome::OtherSubCommand;
 }
 
-std::optional<std::uint16_t> RegisterValueOfReply(std::span<const std::uint8_t> reply) {
-    if (reply.size() < 5)
+namespace {
+
+// A read reply to the request with byteCount data bytes: the whole frame,
+// from the request's address, with function 0x03 and a matching CRC.
+bool IsReadReplyTo(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,
+                   std::uint8_t byteCount) {
+    return request.size() >= 2 && reply.size() == std::size_t{byteCount} + 5u && reply[0] == request[0] &&
+           reply[1] == FunctionReadHolding && reply[2] == byteCount && HasValidFrameCrc(reply);
+}
+
+} // namespace
+
+std::optional<std::uint16_t> RegisterValueOfReply(std::span<const std::uint8_t> request,
+                                                  std::span<const std::uint8_t> reply) {
+    if (!IsReadReplyTo(request, reply, 2))
         return std::nullopt;
     return static_cast<std::uint16_t>((reply[3] << 8) | reply[4]);
 }
 
-std::optional<std::uint32_t> SerialNumberOfReply(std::span<const std::uint8_t> reply) {
-    if (reply.size() < 7)
+std::optional<std::uint32_t> SerialNumberOfReply(std::span<const std::uint8_t> request,
+                                                 std::span<const std::uint8_t> reply) {
+    if (!IsReadReplyTo(request, reply, 4))
         return std::nullopt;
     return (static_cast<std::uint32_t>(reply[3]) << 24) | (static_cast<std::uint32_t>(reply[4]) << 16) |
            (static_cast<std::uint32_t>(reply[5]) << 8) | reply[6];
@@ -248,7 +267,8 @@ std::optional<std::uint32_t> SerialNumberOfReply(std::span<const std::uint8_t> r
 std::optional<Identification> ParseIdentificationReply(std::span<const std::uint8_t> reply) {
     // a, 0x2B, 0x0E, code, conformity, more follows, next object, count, objects..., crc
     constexpr std::size_t FixedPart = 8;
-    if (reply.size() < FixedPart + 2 || !HasValidFrameCrc(reply))
+    if (reply.size() < FixedPart + 2 || reply[1] != FunctionEncapsulated ||
+        reply[2] != MeiDeviceIdentification || !HasValidFrameCrc(reply))
         return std::nullopt;
     const std::span<const std::uint8_t> body = reply.first(reply.size() - 2);
     Identification identification;

@@ -65,11 +65,17 @@ inline constexpr std::size_t ExtendedBlockMaxData = 248;
 
 // ---- replies
 
-// An echo reply: at least the address and the function code arrived, and
-// the function code has no exception bit. The CRC is not looked at.
-bool IsEchoReply(std::span<const std::uint8_t> reply);
-// A reply with the exception bit set in its function code.
-bool IsExceptionReply(std::span<const std::uint8_t> reply);
+// A reply belongs to its request only when its CRC holds and it comes from
+// the request's address with the request's function code; nothing else a
+// line delivers (another instrument, noise, a stale reply) is taken.
+
+// An echo reply: a whole frame whose bytes before the CRC repeat the
+// request's first bytes (address, function code, and what the command
+// echoes: register and value, register and count, offset and length).
+bool IsEchoReplyTo(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply);
+// An exception reply to the request: address, the request's function code
+// with the exception bit, the exception code and a matching CRC.
+bool IsExceptionReplyTo(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply);
 // A checked reply: function code 0x2B and a matching CRC.
 bool IsCheckedReply(std::span<const std::uint8_t> reply);
 
@@ -78,13 +84,21 @@ enum class ExtendedOutcome {
     NoAnswer = 1,        // nothing, or not a checked reply
     OtherSubCommand = 2, // a checked reply to another sub-command
 };
+// A checked reply from another address answers nothing.
 ExtendedOutcome ExtendedReplyOutcome(std::span<const std::uint8_t> request,
                                      std::span<const std::uint8_t> reply);
 
-// The register value in bytes 3 and 4 of a read reply; nothing when shorter.
-std::optional<std::uint16_t> RegisterValueOfReply(std::span<const std::uint8_t> reply);
-// The serial number in bytes 3 to 6; nothing when shorter.
-std::optional<std::uint32_t> SerialNumberOfReply(std::span<const std::uint8_t> reply);
+// The register value of a read reply (a, 0x03, byte count 2, value, crc);
+// nothing unless the reply is that whole frame from the request's address.
+std::optional<std::uint16_t> RegisterValueOfReply(std::span<const std::uint8_t> request,
+                                                  std::span<const std::uint8_t> reply);
+// The serial number of the reply to reading registers 0 and 1 (a, 0x03,
+// byte count 4, four bytes big-endian, crc); nothing unless it is that frame.
+std::optional<std::uint32_t> SerialNumberOfReply(std::span<const std::uint8_t> request,
+                                                 std::span<const std::uint8_t> reply);
+// The lengths of those replies, CRC included.
+inline constexpr std::size_t RegisterReplyLength = 7;
+inline constexpr std::size_t SerialNumberReplyLength = 9;
 
 // ---- identification
 
@@ -104,8 +118,9 @@ struct Identification {
 
 // Takes apart a Read Device Identification reply: byte 7 the object count,
 // objects from byte 8 as identifier, length, value. Nothing when the CRC does
-// not match, the reply is shorter than its fixed part, or one of the first
-// four objects runs past the reply; objects after the fourth are not read.
+// not match, the function code is not 0x2B with MEI type 0x0E, the reply is
+// shorter than its fixed part, or one of the first four objects runs past
+// the reply; objects after the fourth are not read.
 std::optional<Identification> ParseIdentificationReply(std::span<const std::uint8_t> reply);
 
 // Whether a product code says the instrument runs its bootloader.

@@ -100,16 +100,38 @@ TEST(ModbusFrames, ExtendedBlockOf240BytesHasLength247AndIs253BytesLong) {
     EXPECT_THROW(ExtendedBlock(0x07, 0, Bytes(249, 0)), std::invalid_argument);
 }
 
-TEST(Replies, EchoExceptionAndChecked) {
-    EXPECT_TRUE(IsEchoReply(Bytes{0x01, 0x06}));
-    EXPECT_TRUE(IsEchoReply(Bytes{0x01, 0x06, 0x04, 0x02, 0x00, 0x10, 0x00, 0x00}))
-        << "the CRC is not looked at";
-    EXPECT_FALSE(IsEchoReply(Bytes{0x01, 0x86, 0x02, 0xC3, 0xA1}));
-    EXPECT_TRUE(IsExceptionReply(Bytes{0x01, 0x86, 0x02, 0xC3, 0xA1}));
-    // One byte has no function code to look at.
-    EXPECT_FALSE(IsEchoReply(Bytes{0x01}));
-    EXPECT_FALSE(IsExceptionReply(Bytes{0x01}));
-    EXPECT_FALSE(IsEchoReply(Bytes{}));
+// A reply counts only when it is the whole frame the request asks for, from
+// the request's address, with its function code and a matching CRC.
+TEST(Replies, AnEchoRepeatsTheRequestUnderItsOwnCrc) {
+    const Frame single = WriteSingleRegister(0x01, 0x06, 1026, 16);
+    const Frame multiple = WriteMultipleRegisters(0x01, 0x10, 1026, 16);
+    const Frame block = LegacyBlock(0xF6, 240, Bytes(16, 1));
+    EXPECT_TRUE(IsEchoReplyTo(single, single));
+    EXPECT_TRUE(IsEchoReplyTo(multiple, WithCrc(Bytes(multiple.begin(), multiple.begin() + 6))));
+    EXPECT_TRUE(IsEchoReplyTo(block, WithCrc(Bytes(block.begin(), block.begin() + 8))));
+    EXPECT_TRUE(IsEchoReplyTo(Preparation(0x07, 1, 2), WithCrc({0x07, 0x65, 0x01, 0x01})));
+
+    struct Case {
+        const char* name;
+        Bytes reply;
+    };
+    const Case refused[] = {
+        {"CrcNotChecked", {0x01, 0x06, 0x04, 0x02, 0x00, 0x10, 0x00, 0x00}},
+        {"AnotherValue", WithCrc({0x01, 0x06, 0x04, 0x02, 0x00, 0x11})},
+        {"AnotherRegister", WithCrc({0x01, 0x06, 0x04, 0x03, 0x00, 0x10})},
+        {"AnotherInstrument", WithCrc({0x02, 0x06, 0x04, 0x02, 0x00, 0x10})},
+        {"Exception", WithCrc({0x01, 0x86, 0x02})},
+        {"AddressAndFunctionOnly", {0x01, 0x06}},
+        {"Nothing", {}},
+    };
+    for (const Case& c : refused)
+        EXPECT_FALSE(IsEchoReplyTo(single, c.reply)) << c.name;
+
+    EXPECT_TRUE(IsExceptionReplyTo(single, WithCrc({0x01, 0x86, 0x02})));
+    EXPECT_FALSE(IsExceptionReplyTo(single, WithCrc({0x02, 0x86, 0x02}))) << "another instrument's";
+    EXPECT_FALSE(IsExceptionReplyTo(single, WithCrc({0x01, 0x83, 0x02}))) << "another function's";
+    EXPECT_FALSE(IsExceptionReplyTo(single, Bytes{0x01, 0x86, 0x02, 0x00, 0x00})) << "a broken CRC";
+    EXPECT_FALSE(IsExceptionReplyTo(single, Bytes{0x01}));
 
     EXPECT_TRUE(IsCheckedReply(WithCrc({0x07, 0x2B, 0x80, 0x01, 0x00})));
     EXPECT_FALSE(IsCheckedReply(WithCrc({0x07, 0x06, 0x80, 0x01, 0x00})));
@@ -118,22 +140,37 @@ TEST(Replies, EchoExceptionAndChecked) {
     EXPECT_FALSE(IsCheckedReply(damaged));
 }
 
-TEST(Replies, ExtendedOutcomeComparesTheSubCommand) {
+TEST(Replies, ExtendedOutcomeComparesTheAddressAndTheSubCommand) {
     const Frame request = ExtendedErase(0x07);
     EXPECT_EQ(ExtendedReplyOutcome(request, WithCrc({0x07, 0x2B, 0x80, 0x01, 0x00})), ExtendedOutcome::Done);
     EXPECT_EQ(ExtendedReplyOutcome(request, WithCrc({0x07, 0x2B, 0x80, 0x01, 0x04})),
               ExtendedOutcome::OtherSubCommand);
+    EXPECT_EQ(ExtendedReplyOutcome(request, WithCrc({0x08, 0x2B, 0x80, 0x01, 0x00})),
+              ExtendedOutcome::NoAnswer);
     EXPECT_EQ(ExtendedReplyOutcome(request, Bytes{0x07, 0x2B, 0x80, 0x01, 0x00, 0x00, 0x00}),
               ExtendedOutcome::NoAnswer);
     EXPECT_EQ(ExtendedReplyOutcome(request, WithCrc({0x07, 0x2B})), ExtendedOutcome::NoAnswer);
     EXPECT_EQ(ExtendedReplyOutcome(request, Bytes{}), ExtendedOutcome::NoAnswer);
 }
 
-TEST(Replies, ValuesAreReadOnlyFromBytesThatArrived) {
-    EXPECT_EQ(RegisterValueOfReply(Bytes{0x01, 0x03, 0x02, 0x00, 0x02, 0x39, 0x85}), 2);
-    EXPECT_EQ(RegisterValueOfReply(Bytes{0x01, 0x03, 0x02, 0x00}), std::nullopt);
-    EXPECT_EQ(SerialNumberOfReply(Bytes{0x01, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78, 0x00}), 0x12345678u);
-    EXPECT_EQ(SerialNumberOfReply(Bytes{0x01, 0x03, 0x04, 0x12, 0x34, 0x56}), std::nullopt);
+TEST(Replies, ValuesComeOnlyFromTheWholeReadReply) {
+    const Frame read = ReadRegisterRequest(0x01, 1026);
+    EXPECT_EQ(RegisterValueOfReply(read, Bytes{0x01, 0x03, 0x02, 0x00, 0x02, 0x39, 0x85}), 2);
+    EXPECT_EQ(RegisterValueOfReply(read, Bytes{0x01, 0x03, 0x02, 0x00}), std::nullopt);
+    EXPECT_EQ(RegisterValueOfReply(read, Bytes{0x01, 0x03, 0x02, 0x00, 0x02, 0x39, 0x84}), std::nullopt);
+    EXPECT_EQ(RegisterValueOfReply(read, WithCrc({0x02, 0x03, 0x02, 0x00, 0x02})), std::nullopt)
+        << "another instrument's";
+    EXPECT_EQ(RegisterValueOfReply(read, WithCrc({0x01, 0x04, 0x02, 0x00, 0x02})), std::nullopt);
+    EXPECT_EQ(RegisterValueOfReply(read, WithCrc({0x01, 0x03, 0x04, 0x00, 0x02})), std::nullopt);
+    // The request's own first seven bytes, as an echoing adapter returns them.
+    EXPECT_EQ(RegisterValueOfReply(read, Bytes(read.begin(), read.begin() + 7)), std::nullopt);
+
+    const Frame serial = ReadSerialNumberRequest(0x01);
+    EXPECT_EQ(SerialNumberOfReply(serial, WithCrc({0x01, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78})), 0x12345678u);
+    EXPECT_EQ(SerialNumberOfReply(serial, Bytes{0x01, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78, 0x00}),
+              std::nullopt)
+        << "eight bytes leave the CRC unread";
+    EXPECT_EQ(SerialNumberOfReply(serial, WithCrc({0x01, 0x03, 0x02, 0x12, 0x34})), std::nullopt);
 }
 
 // ---- identification
@@ -184,6 +221,13 @@ TEST(IdentificationReply, RefusesDamagedOrLyingReplies) {
     EXPECT_FALSE(ParseIdentificationReply(Bytes{}));
     // An exception answer is not an identification.
     EXPECT_FALSE(ParseIdentificationReply(WithCrc({0x01, 0xAB, 0x01})));
+    // Nor is a well-formed answer of another function or MEI type.
+    Bytes otherFunction = IdentificationReply({"Kelda", "0030"});
+    otherFunction[1] = 0x2C;
+    EXPECT_FALSE(ParseIdentificationReply(WithCrc(Bytes(otherFunction.begin(), otherFunction.end() - 2))));
+    Bytes otherMei = IdentificationReply({"Kelda", "0030"});
+    otherMei[2] = 0x0D;
+    EXPECT_FALSE(ParseIdentificationReply(WithCrc(Bytes(otherMei.begin(), otherMei.end() - 2))));
 }
 
 struct BootloaderCase {

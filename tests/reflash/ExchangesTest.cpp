@@ -176,8 +176,33 @@ TEST_F(ExchangesTest, LegacyBlockIsSentOnce) {
     EXPECT_EQ(driver.written[0].size(), 250u);
 
     const Frame block = LegacyBlock(0xF6, 240, Bytes(16, 1));
-    driver.script = {{Bytes(block.begin(), block.begin() + 10)}};
+    driver.script = {{WithCrc(Bytes(block.begin(), block.begin() + 8))}};
     EXPECT_TRUE(SendLegacyBlock(driver, clock, 0xF6, 240, Bytes(16, 1)));
+}
+
+// Replies of another instrument, to another request, or damaged on the line
+// are passed over: the wait goes on for the reply that belongs to the request.
+TEST_F(ExchangesTest, OnlyTheReplyToTheRequestCounts) {
+    const Frame frame = WriteSingleRegister(0x01, 0x06, 1026, 2);
+    Bytes damaged = frame;
+    damaged[5] ^= 0x01;
+    driver.script = {{WithCrc({0x02, 0x06, 0x04, 0x02, 0x00, 0x02}),
+                      WithCrc({0x01, 0x06, 0x04, 0x02, 0x00, 0x03}), damaged, WithCrc({0x02, 0x86, 0x02}),
+                      frame}};
+    EXPECT_TRUE(WriteRegister(driver, clock, 0x01, RegisterLayout::Single, 0x06, 1026, 2, 1, true));
+    EXPECT_EQ(driver.written.size(), 1u);
+
+    // A read reply of another instrument, and one cut short, do not give a value.
+    driver.script = {{WithCrc({0x02, 0x03, 0x02, 0x00, 0x09})}, {{0x01, 0x03, 0x02, 0x00, 0x09}}};
+    EXPECT_EQ(ReadRegister(driver, clock, 0x01, 1026), std::nullopt);
+    EXPECT_EQ(driver.written.size(), 4u);
+}
+
+TEST_F(ExchangesTest, IdentificationFromAnotherAddressIsRefused) {
+    driver.script = {{WithCrc({0x02, 0x2B, 0x0E, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x02, 'K', 'E'})}};
+    EXPECT_FALSE(Identify(driver, clock, 0x01));
+    driver.script = {{WithCrc({0x01, 0x2B, 0x0E, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x02, 'K', 'E'})}};
+    EXPECT_TRUE(Identify(driver, clock, 0x01));
 }
 
 } // namespace

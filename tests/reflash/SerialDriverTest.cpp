@@ -153,7 +153,7 @@ TEST_F(SerialDriverTest, IdentifiesTheInstrument) {
 TEST_F(SerialDriverTest, RegisterCommandsAwaitTheirEcho) {
     instrument.start([](const Bytes& request) -> Bytes {
         if (request[1] == 0x06 || request[1] == 0x10)
-            return request.size() == 8 ? request : Bytes(request.begin(), request.begin() + 8);
+            return request.size() == 8 ? request : WithCrc(Bytes(request.begin(), request.begin() + 6));
         if (request[1] == 0x03)
             return WithCrc({request[0], 0x03, 0x02, 0x00, 0x02});
         return {};
