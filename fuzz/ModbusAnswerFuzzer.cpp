@@ -14,6 +14,7 @@
 // values.
 #include "ModbusFrames.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -86,8 +87,12 @@ void appendFrame(std::vector<std::uint8_t>& stream, ModbusFraming framing, const
         other.functionCode = FunctionCodes[(choice >> 2) % std::size(FunctionCodes)];
         break;
     }
-    const bool same = other.transaction == request.transaction && other.address == request.address &&
-                      other.functionCode == request.functionCode;
+    // RTU frames carry no transaction: only address and function code tell
+    // answers apart there.
+    const bool sameTransaction =
+        framing != ModbusFraming::ModbusTcp || other.transaction == request.transaction;
+    const bool same =
+        sameTransaction && other.address == request.address && other.functionCode == request.functionCode;
     if (!same) {
         for (std::int16_t& value : values)
             value = static_cast<std::int16_t>(~value);
