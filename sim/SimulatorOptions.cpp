@@ -112,6 +112,10 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
         {"--data-bits", [&](auto& n, auto& v) { o.serial.dataBits = static_cast<int>(number(n, v, 7, 8)); }},
         {"--tcp", [&](auto& n, auto& v) { endpoint(TransportKind::Tcp, n, v); }},
         {"--rtu-over-tcp", [&](auto& n, auto& v) { endpoint(TransportKind::RtuOverTcp, n, v); }},
+        {"--idle-timeout",
+         [&](auto& n, auto& v) { o.idleTimeout = std::chrono::milliseconds(number(n, v, 0, 3600000)); }},
+        {"--max-connections",
+         [&](auto& n, auto& v) { o.connectionLimit = static_cast<std::size_t>(number(n, v, 1, 1000)); }},
         {"--address",
          [&](auto& n, auto& v) {
              o.address = static_cast<std::uint8_t>(number(n, v, 1, 255));
@@ -261,6 +265,10 @@ Transport (exactly one):
   --rtu-over-tcp [HOST:]PORT
                           Modbus RTU frames over a TCP server
                           HOST defaults to 127.0.0.1; PORT 0 picks a free port
+    --idle-timeout MS     close a TCP connection that has sent nothing for MS
+                          milliseconds (default 5000; 0: never)
+    --max-connections N   TCP connections served at once (default 16); a new
+                          client takes the place of the connection idle longest
 
 Instrument:
   --address N             Modbus address, 1 to 255 (default 1)
@@ -311,7 +319,8 @@ Inspection:
   --exit-with-parent      end when the process that started this one ends
   -h, --help              show this text
 
-Standard output, one line each, flushed at once:
+Standard output, one line each, sent as soon as the reader takes it (a reader
+that falls 64 KiB behind loses lines, never the instrument's answers):
   line 1                  where to connect: the pseudo-terminal's path,
                           HOST:PORT of the server, or the serial device
   write ADDR=VALUE        a register was written (VALUE signed 16-bit)
@@ -323,6 +332,7 @@ Standard output, one line each, flushed at once:
   image N                 an update completed with an image of N bytes
   firmware N              the application now runs firmware version N
   reloaded                --watch: the changed description is served
+  dropped N lines         N lines were lost here: the reader did not keep up
 
 Addressing: RTU requests for other addresses are ignored; on Modbus TCP a
 request for another unit gets exception 0B. Address 0 is a broadcast: writes

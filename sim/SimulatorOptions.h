@@ -5,6 +5,8 @@
 #include "FaultInjection.h"
 #include "SerialSettings.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -26,6 +28,11 @@ struct SimulatorOptions {
     SerialSettings serial;
     std::string host = "127.0.0.1";
     std::uint16_t port = 0; // 0: a free port chosen by the system
+    // A TCP connection that has sent nothing for this long is closed (0: never).
+    std::chrono::milliseconds idleTimeout{5000};
+    // TCP connections served at once; a new one takes the place of the one
+    // idle longest.
+    std::size_t connectionLimit = 16;
 
     std::uint8_t address = 1;
     bool addressGiven = false; // else a bootloader model answers at its frame address

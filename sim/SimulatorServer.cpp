@@ -28,7 +28,6 @@ constexpr std::chrono::milliseconds RtuSilence(100);
 // What one connection may leave unsent before it is dropped (a client that
 // sends requests but never reads the answers).
 constexpr std::size_t OutboxLimit = 64 * 1024;
-constexpr std::size_t ConnectionLimit = 16;
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -43,7 +42,7 @@ void setNonBlocking(int fd) {
 
 } // namespace
 
-SimulatorServer::SimulatorServer(SimulatedInstrument& instrument, FaultSettings faults, std::FILE* report)
+SimulatorServer::SimulatorServer(SimulatedInstrument& instrument, FaultSettings faults, ReportOutput& report)
     : instrument_(instrument), faults_(faults), report_(report) {}
 
 SimulatorServer::~SimulatorServer() {
@@ -64,6 +63,8 @@ SimulatorServer::Channel& SimulatorServer::addChannel() {
 
 std::string SimulatorServer::open(const SimulatorOptions& options) {
     imageDumpFile_ = options.imageDumpFile;
+    idleTimeout_ = options.idleTimeout;
+    connectionLimit_ = options.connectionLimit;
     switch (options.transport) {
     case TransportKind::Pty:
         framing_ = Framing::Rtu;
@@ -170,6 +171,9 @@ std::string SimulatorServer::run(int stopFd) {
         entries.clear();
         polled.clear();
         entries.push_back({stopFd, POLLIN, 0});
+        // The report is polled only while lines wait for room: a reader that
+        // does not read never holds the loop.
+        entries.push_back({report_.pending() ? report_.fd() : -1, POLLOUT, 0});
         if (listenFd_ >= 0)
             entries.push_back({listenFd_, POLLIN, 0});
         for (Channel& channel : channels_) {
@@ -185,10 +189,12 @@ std::string SimulatorServer::run(int stopFd) {
             return systemError("poll failed");
         if (ready > 0 && entries[0].revents)
             return {};
-        if (ready > 0 && listenFd_ >= 0 && (entries[1].revents & POLLIN))
+        if (ready > 0 && entries[1].revents)
+            report_.flush();
+        if (ready > 0 && listenFd_ >= 0 && (entries[2].revents & POLLIN))
             acceptConnection();
 
-        const std::size_t firstChannel = listenFd_ >= 0 ? 2 : 1;
+        const std::size_t firstChannel = listenFd_ >= 0 ? 3 : 2;
         const Clock::time_point now = Clock::now();
         for (std::size_t i = 0; i < polled.size(); ++i) {
             Channel& channel = *polled[i];
@@ -205,10 +211,25 @@ std::string SimulatorServer::run(int stopFd) {
             if (!channel.outbox.empty())
                 send(channel);
         }
+        closeIdleConnections(Clock::now());
         if (periodicTask_ && Clock::now() >= taskDue_) {
             periodicTask_();
             taskDue_ = Clock::now() + taskPeriod_;
         }
+    }
+}
+
+bool SimulatorServer::busy(const Channel& channel) {
+    return !channel.scheduled.empty() || !channel.outbox.empty();
+}
+
+void SimulatorServer::closeIdleConnections(Clock::time_point now) {
+    if (idleTimeout_.count() <= 0)
+        return;
+    for (Channel& channel : channels_) {
+        if (channel.isConnection && !channel.closed && !busy(channel) &&
+            now - channel.lastActivity >= idleTimeout_)
+            close(channel);
     }
 }
 
@@ -222,6 +243,8 @@ int SimulatorServer::pollTimeout(Clock::time_point now) const {
             earliest(channel.scheduled.front().due);
         if (framing_ != Framing::ModbusTcp && channel.rtu.holdsPartial())
             earliest(channel.lastInput + RtuSilence);
+        if (channel.isConnection && idleTimeout_.count() > 0 && !busy(channel))
+            earliest(channel.lastActivity + idleTimeout_);
     }
     if (!wake)
         return -1;
@@ -233,17 +256,34 @@ void SimulatorServer::acceptConnection() {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0)
         return;
-    const std::size_t open = std::count_if(channels_.begin(), channels_.end(),
-                                           [](const Channel& channel) { return !channel.closed; });
-    if (open >= ConnectionLimit) {
-        ::close(fd);
-        return;
+    const std::size_t open = std::count_if(channels_.begin(), channels_.end(), [](const Channel& channel) {
+        return channel.isConnection && !channel.closed;
+    });
+    if (open >= connectionLimit_) {
+        // The new client takes the place of the one idle longest, one with
+        // an answer still to send only when every other is busy as well.
+        Channel* idlest = nullptr;
+        for (Channel& channel : channels_) {
+            if (!channel.isConnection || channel.closed)
+                continue;
+            const bool better =
+                !idlest || (busy(*idlest) && !busy(channel)) ||
+                (busy(*idlest) == busy(channel) && channel.lastActivity < idlest->lastActivity);
+            if (better)
+                idlest = &channel;
+        }
+        if (!idlest) {
+            ::close(fd);
+            return;
+        }
+        close(*idlest);
     }
     const int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     Channel& channel = addChannel();
     channel.fd = fd;
     channel.isConnection = true;
+    channel.lastInput = channel.lastActivity = Clock::now();
 }
 
 void SimulatorServer::receive(Channel& channel) {
@@ -259,7 +299,7 @@ void SimulatorServer::receive(Channel& channel) {
         return;
     }
     const std::span<const std::uint8_t> bytes(chunk, static_cast<std::size_t>(count));
-    channel.lastInput = Clock::now();
+    channel.lastInput = channel.lastActivity = Clock::now();
     if (framing_ == Framing::ModbusTcp)
         channel.tcp.append(bytes);
     else
@@ -290,8 +330,7 @@ void SimulatorServer::answer(Channel& channel, const ModbusBytes& request) {
     for (const InstrumentEvent& event : instrument_.takeEvents()) {
         if (event.kind == InstrumentEvent::ImageStored)
             dumpImage(); // before the report line, so that whoever reads it finds the file
-        std::fprintf(report_, "%s\n", formatEvent(event).c_str());
-        std::fflush(report_);
+        report_.line(formatEvent(event));
     }
     OutgoingBytes out = faults_.shape(framing_, request, std::move(answerBytes));
     if (out.bytes.empty() && !out.closeAfter)
@@ -344,6 +383,7 @@ void SimulatorServer::send(Channel& channel) {
             return;
         }
         channel.outbox.erase(channel.outbox.begin(), channel.outbox.begin() + sent);
+        channel.lastActivity = Clock::now();
     }
     if (channel.closeWhenSent && channel.isConnection)
         close(channel);

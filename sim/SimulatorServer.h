@@ -3,9 +3,15 @@
 // by a single-threaded poll loop that cuts requests out of what arrives,
 // lets the instrument answer, shapes the answers with the faults asked for,
 // and reports what the requests changed on the report stream.
+//
+// No client can lock the others out: a TCP connection that has sent nothing
+// for the idle time-out is closed, and when the connection limit is reached
+// a new client takes the place of the connection idle longest. The report
+// goes out through a buffer the loop never waits on.
 #pragma once
 
 #include "FaultInjection.h"
+#include "ReportOutput.h"
 #include "RequestFraming.h"
 #include "SerialPort.h"
 #include "SimulatedInstrument.h"
@@ -20,7 +26,7 @@
 
 class SimulatorServer {
 public:
-    SimulatorServer(SimulatedInstrument& instrument, FaultSettings faults, std::FILE* report);
+    SimulatorServer(SimulatedInstrument& instrument, FaultSettings faults, ReportOutput& report);
     ~SimulatorServer();
     SimulatorServer(const SimulatorServer&) = delete;
     SimulatorServer& operator=(const SimulatorServer&) = delete;
@@ -51,6 +57,7 @@ private:
         RtuRequestStream rtu;
         ModbusTcpRequestStream tcp;
         Clock::time_point lastInput;
+        Clock::time_point lastActivity; // input taken or answer sent: what the idle time-out counts from
         std::deque<Scheduled> scheduled;
         ModbusBytes outbox;
         bool closeWhenSent = false;
@@ -63,6 +70,10 @@ private:
     std::string openListener(const SimulatorOptions& options);
 
     void acceptConnection();
+    // A connection with an answer still to send is busy, however long ago
+    // its request came.
+    static bool busy(const Channel& channel);
+    void closeIdleConnections(Clock::time_point now);
     void receive(Channel& channel);
     void serveRequests(Channel& channel, bool lineWentQuiet);
     void answer(Channel& channel, const ModbusBytes& request);
@@ -74,7 +85,9 @@ private:
 
     SimulatedInstrument& instrument_;
     FaultInjector faults_;
-    std::FILE* report_;
+    ReportOutput& report_;
+    std::chrono::milliseconds idleTimeout_{0};
+    std::size_t connectionLimit_ = 16;
     Framing framing_ = Framing::Rtu;
     std::string endpoint_;
     int listenFd_ = -1;

@@ -3,6 +3,7 @@
 // authors. See --help and sim/README.md.
 #include "FileChangeWatch.h"
 #include "RegisterValuesFile.h"
+#include "ReportOutput.h"
 #include "SimulatorOptions.h"
 #include "SimulatorServer.h"
 #include "SimulatorSetup.h"
@@ -21,6 +22,8 @@ namespace {
 
 // How often --watch looks at the description file.
 constexpr std::chrono::milliseconds WatchPeriod(250);
+// How long the report lines still waiting at the end are offered to a reader.
+constexpr std::chrono::milliseconds FinalReportPatience(500);
 
 int stopPipe[2] = {-1, -1};
 
@@ -80,13 +83,13 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        SimulatorServer server(*setup.instrument, options.faults, stdout);
+        ReportOutput report(STDOUT_FILENO);
+        SimulatorServer server(*setup.instrument, options.faults, report);
         if (const std::string error = server.open(options); !error.empty()) {
             std::fprintf(stderr, "instrument-sim: %s\n", error.c_str());
             return 1;
         }
-        std::printf("%s\n", server.endpoint().c_str());
-        std::fflush(stdout);
+        report.line(server.endpoint());
         if (options.watchDescription) {
             server.setPeriodicTask(WatchPeriod, [&] {
                 if (!watch.changed())
@@ -96,14 +99,14 @@ int main(int argc, char** argv) {
                                  error.c_str());
                     return;
                 }
-                std::printf("reloaded\n");
-                std::fflush(stdout);
+                report.line("reloaded");
             });
         }
         if (const std::string error = server.run(stopPipe[0]); !error.empty()) {
             std::fprintf(stderr, "instrument-sim: %s\n", error.c_str());
             status = 1;
         }
+        report.drain(FinalReportPatience);
     }
     if (!options.dumpFile.empty()) {
         if (const std::string error = writeRegisterDump(*setup.instrument, options.dumpFile);

@@ -144,6 +144,18 @@ TEST_P(ControllerOverSimulator, AWrongDevicePasswordFailsThePersonalisationWrite
     EXPECT_EQ(sim_->reportLines(), QStringList({"write 16=300"}));
 }
 
+// Every other answer is lost on the way: each lost one costs a time-out and
+// a retry, which on TCP connects again, and the whole list is read.
+TEST_P(ControllerOverSimulator, ListIsReadWhenEveryOtherAnswerIsLost) {
+    startSimulator({"--drop-every", "2"});
+    const QStringList tenReads = {"HR_SETP", "HR_OFFS", "HR_ID",   "HR_SETP", "HR_OFFS",
+                                  "HR_ID",   "HR_SETP", "HR_OFFS", "HR_ID",   "HR_SETP"};
+    ASSERT_EQ(ReadRegisters(IdentificationsOf(tenReads)), ReadDone) << LastExchangeFailure().toStdString();
+    EXPECT_EQ(GetReadValue("HR_SETP"), 120);
+    EXPECT_EQ(GetReadValue("HR_OFFS"), -7);
+    EXPECT_EQ(GetReadValue("HR_ID"), 150);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, ControllerOverSimulator,
                          testing::Values(Transport::ModbusTcp, Transport::RtuOverTcp, Transport::Pty),
                          transportName);

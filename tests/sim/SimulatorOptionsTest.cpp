@@ -35,6 +35,10 @@ TEST(SimulatorOptions, FullCommandLine) {
                                                  "d.ini",
                                                  "--extension-address",
                                                  "0x0F00",
+                                                 "--idle-timeout",
+                                                 "750",
+                                                 "--max-connections",
+                                                 "40",
                                                  "--exit-with-parent"});
     ASSERT_EQ(parsed.error, "");
     const SimulatorOptions& o = parsed.options;
@@ -54,6 +58,8 @@ TEST(SimulatorOptions, FullCommandLine) {
     EXPECT_TRUE(o.faults.closeMidAnswer);
     EXPECT_EQ(o.dumpFile, "d.ini");
     EXPECT_EQ(o.extensionAddress, 0x0F00);
+    EXPECT_EQ(o.idleTimeout, std::chrono::milliseconds(750));
+    EXPECT_EQ(o.connectionLimit, 40u);
     EXPECT_TRUE(o.exitWithParent);
 }
 
@@ -66,6 +72,8 @@ TEST(SimulatorOptions, TransportsAndDefaults) {
     EXPECT_EQ(parsed.options.port, 0);
     EXPECT_EQ(parsed.options.address, 1);
     EXPECT_FALSE(parsed.options.password.has_value());
+    EXPECT_EQ(parsed.options.idleTimeout, std::chrono::milliseconds(5000));
+    EXPECT_EQ(parsed.options.connectionLimit, 16u);
 
     parsed = parse({"--device-id", "800", "--serial", "/dev/ttyUSB0", "--baud", "19200", "--parity", "even",
                     "--stop-bits", "2", "--data-bits", "7"});
@@ -100,6 +108,8 @@ TEST(SimulatorOptions, MistakesAreNamed) {
         {"--description", "a.kdd", "--pty", "--echo=yes"},
         {"--description", "a.kdd", "--pty", "--delay"},
         {"--description", "a.kdd", "--pty", "--frobnicate"},
+        {"--description", "a.kdd", "--tcp", "0", "--idle-timeout", "-1"},
+        {"--description", "a.kdd", "--tcp", "0", "--max-connections", "0"},
     };
     for (const std::vector<std::string>& arguments : wrong) {
         std::string line;

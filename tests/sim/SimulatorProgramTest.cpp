@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -292,6 +293,106 @@ TEST(SimulatorProgram, SurvivesGarbageFloodsAndClientsThatNeverRead) {
     TcpClient client(sim.port());
     client.send(withCrc(hexBytes("01 03 00 00 00 01")));
     EXPECT_EQ(hexText(client.receive(7)), hexText(withCrc(hexBytes("01 03 02 00 78"))));
+    EXPECT_TRUE(sim.terminate()) << sim.errors().toStdString();
+}
+
+// One read of register 16 over a fresh connection; true when it is answered.
+bool readsOverANewConnection(std::uint16_t port, std::uint8_t transaction) {
+    TcpClient client(port);
+    if (!client.connected())
+        return false;
+    client.send({0x00, transaction, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x10, 0x00, 0x01});
+    return hexText(client.receive(11)) ==
+           hexText({0x00, transaction, 0x00, 0x00, 0x00, 0x05, 0x01, 0x03, 0x02, 0x00, 0x0A});
+}
+
+// Sixteen clients that connect and never send used to hold every place: a
+// new client now takes the place of the one idle longest, and silent
+// clients are closed after the idle time-out.
+TEST(SimulatorProgram, SilentClientsNeverLockOthersOut) {
+    SimProcess sim({"--description", Description, "--tcp", "0", "--idle-timeout", "1500"});
+    ASSERT_NE(sim.endpoint(), "") << sim.errors().toStdString();
+    std::vector<std::unique_ptr<TcpClient>> silent;
+    for (int i = 0; i < 16; ++i) {
+        silent.push_back(std::make_unique<TcpClient>(sim.port()));
+        ASSERT_TRUE(silent.back()->connected());
+        std::this_thread::sleep_for(5ms); // so that the first is idle longest
+    }
+    EXPECT_TRUE(readsOverANewConnection(sim.port(), 1));
+    silent.front()->receive(1, 2s);
+    EXPECT_TRUE(silent.front()->closed()) << "the client idle longest made room";
+    // The others go once they have been silent for the idle time-out.
+    silent.back()->receive(1, 5s);
+    EXPECT_TRUE(silent.back()->closed());
+    EXPECT_TRUE(readsOverANewConnection(sim.port(), 2));
+    EXPECT_TRUE(sim.terminate()) << sim.errors().toStdString();
+}
+
+// Clients that stall half-way through a request or send garbage, far more
+// of them than the simulator serves at once, never starve a well-behaved one.
+TEST(SimulatorProgram, StalledAndGarbageClientsNeverStarveAWellBehavedOne) {
+    for (const char* transport : {"--tcp", "--rtu-over-tcp"}) {
+        SCOPED_TRACE(transport);
+        SimProcess sim({"--description", Description, transport, "0"});
+        ASSERT_NE(sim.endpoint(), "") << sim.errors().toStdString();
+        const bool mbap = std::string(transport) == "--tcp";
+        std::vector<std::unique_ptr<TcpClient>> abusers;
+        std::mt19937 random(5);
+        for (int round = 0; round < 10; ++round) {
+            for (int i = 0; i < 4; ++i) {
+                auto abuser = std::make_unique<TcpClient>(sim.port());
+                if (i % 2 == 0) {
+                    abuser->send(mbap ? hexBytes("00 01 00 00 00 06 01") : hexBytes("01 03 00"));
+                } else {
+                    ModbusBytes garbage(32);
+                    for (std::uint8_t& byte : garbage)
+                        byte = static_cast<std::uint8_t>(random());
+                    abuser->send(garbage);
+                }
+                abusers.push_back(std::move(abuser));
+            }
+            if (mbap) {
+                EXPECT_TRUE(readsOverANewConnection(sim.port(), static_cast<std::uint8_t>(round)));
+            } else {
+                TcpClient client(sim.port());
+                client.send(withCrc(hexBytes("01 03 00 10 00 01")));
+                EXPECT_EQ(hexText(client.receive(7)), hexText(withCrc(hexBytes("01 03 02 00 0A"))));
+            }
+        }
+        EXPECT_TRUE(sim.terminate()) << sim.errors().toStdString();
+    }
+}
+
+// A reader that does not read the report used to stop the simulator at its
+// next report line. Now the instrument goes on answering, the lines that do
+// not fit are dropped with a note, and the report goes on once read again.
+TEST(SimulatorProgram, AReaderThatDoesNotKeepUpLosesLinesNotAnswers) {
+    SimProcess sim({"--description", Description, "--tcp", "0"});
+    ASSERT_NE(sim.endpoint(), "") << sim.errors().toStdString();
+    TcpClient client(sim.port());
+    // Each request writes registers 16 to 18: three report lines. Nothing is
+    // read from the report meanwhile.
+    constexpr int Requests = 5000;
+    for (int i = 0; i < Requests; ++i) {
+        const auto value = static_cast<std::uint8_t>(i & 0x7F);
+        const auto transaction = static_cast<std::uint8_t>(i & 0xFF);
+        client.send({0x00, transaction, 0x00, 0x00, 0x00, 0x0D, 0x01, 0x10, 0x00, 0x10, 0x00, 0x03, 0x06,
+                     0x00, value, 0x00, value, 0x00, value});
+        ASSERT_EQ(client.receive(12, 5s).size(), 12u) << "request " << i << " went unanswered";
+    }
+    std::string line;
+    int lines = 0;
+    bool droppedNoted = false;
+    while (!(line = sim.nextLine(2s)).empty()) {
+        ++lines;
+        droppedNoted = droppedNoted || (line.starts_with("dropped ") && line.ends_with(" lines"));
+    }
+    EXPECT_TRUE(droppedNoted);
+    EXPECT_LT(lines, 3 * Requests);
+    // Read again, the report goes on.
+    client.send(hexBytes("00 01 00 00 00 06 01 06 00 10 01 2C"));
+    EXPECT_EQ(client.receive(12).size(), 12u);
+    EXPECT_EQ(sim.nextLine(), "write 16=300");
     EXPECT_TRUE(sim.terminate()) << sim.errors().toStdString();
 }
 
