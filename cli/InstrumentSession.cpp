@@ -8,6 +8,7 @@
 #include "RegisterValues.h"
 #include "Registers.h"
 #include "Settings.h"
+#include "SettingsFile.h"
 #include "Translation.h"
 #include "ValueFormatting.h"
 
@@ -233,6 +234,9 @@ QString instrumentOptionsUsage(bool withWriteOptions) {
 
 int openInstrumentSession(const InstrumentCommandLine& commandLine) {
     LoadSettings();
+    // What the window shows at its start, the command line says as well.
+    for (const QString& warning : SettingsWarnings())
+        printError(QStringLiteral("warning: ") + warning);
     ParametersCommunication settings = GetCommunicationSettings();
     for (const auto& [name, value] : commandLine.linkFlags)
         applyLinkFlag(settings, name, value);

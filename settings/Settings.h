@@ -30,8 +30,9 @@ inline constexpr int BaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600,
 
 // Persistent settings, read from and written to default.ini (SettingsFile.h
 // tells where it is). Load takes a default for every missing or non-numeric
-// value; Save writes all fourteen keys, keeps whatever else the file holds,
-// and raises SettingsFileError when the folder or file cannot be written.
+// value and for values that cannot be right (SettingsWarnings says which);
+// Save writes all fourteen keys, keeps whatever else the file holds, and
+// raises SettingsFileError when the folder or file cannot be written.
 void LoadSettings();
 void SaveSettings();
 

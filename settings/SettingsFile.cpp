@@ -84,19 +84,48 @@ QByteArray portNameForFile(const ParametersCommunication& communication) {
     return QString::fromLatin1(port.data(), length).toUtf8();
 }
 
-// Parses the file when there is one. Returns false when the file exists but
-// cannot be read.
-bool loadFile(const QString& fileName, CSimpleIniA& ini) {
+enum class FileLoad { Loaded, Missing, NotRegular, Unreadable };
+
+// Parses the file when there is one. Only a regular file is opened: a FIFO
+// or a device there would hold the program on opening or reading it.
+FileLoad loadFile(const QString& fileName, CSimpleIniA& ini) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(toPath(fileName), error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return FileLoad::Missing;
+    if (error)
+        return FileLoad::Unreadable;
+    if (!std::filesystem::is_regular_file(status))
+        return FileLoad::NotRegular;
     QFile file(fileName);
-    if (!file.exists())
-        return true;
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return FileLoad::Unreadable;
     const QByteArray content = file.readAll();
     // The parser skips lines it does not understand; it fails only when out
     // of memory, which leaves the defaults.
     ini.LoadData(content.constData(), static_cast<std::size_t>(content.size()));
-    return true;
+    return FileLoad::Loaded;
+}
+
+// Settings that cannot be right are reported and not used: an address that
+// does not fit a Modbus address would reach another instrument once cut to
+// its byte (257 is unit 1), and a negative time-out has no meaning.
+void replaceImpossibleValues(ParametersCommunication& communication) {
+    const ParametersCommunication defaults;
+    if (communication.ModbusAddress < 1 || communication.ModbusAddress > 247) {
+        warnings << QStringLiteral("The Modbus address %1 in %2 is not one of 1 to 247; address %3 is used.")
+                        .arg(communication.ModbusAddress)
+                        .arg(SettingsFilePath())
+                        .arg(defaults.ModbusAddress);
+        communication.ModbusAddress = defaults.ModbusAddress;
+    }
+    if (communication.TimeoutMs < 0) {
+        warnings << QStringLiteral("The time-out %1 ms in %2 is negative; %3 ms are used.")
+                        .arg(communication.TimeoutMs)
+                        .arg(SettingsFilePath())
+                        .arg(defaults.TimeoutMs);
+        communication.TimeoutMs = defaults.TimeoutMs;
+    }
 }
 
 void setInteger(CSimpleIniA& ini, const char* section, const char* key, int value) {
@@ -150,8 +179,17 @@ void LoadSettings() {
     warnings.clear();
     CSimpleIniA ini;
     const QString fileName = SettingsFilePath();
-    if (!fileName.isEmpty() && !loadFile(fileName, ini))
+    switch (fileName.isEmpty() ? FileLoad::Missing : loadFile(fileName, ini)) {
+    case FileLoad::Loaded:
+    case FileLoad::Missing:
+        break;
+    case FileLoad::NotRegular:
+        warnings << QStringLiteral("%1 is not a regular file; the default settings are used.").arg(fileName);
+        break;
+    case FileLoad::Unreadable:
         warnings << QStringLiteral("Cannot read %1; the default settings are used.").arg(fileName);
+        break;
+    }
 
     SetAutoWrite(readInteger(ini, Interface, "AUTOWRITE", 1));
     SetAutoSave(readInteger(ini, Interface, "AUTOSAVE", 1));
@@ -169,6 +207,7 @@ void LoadSettings() {
     communication.ConnectionType = readInteger(ini, CommunicationSection, "TIPOCOMUNICACAO", 0);
     communication.TcpProtocol = readInteger(ini, CommunicationSection, "TIPOPROTOCOLOTCP", 0);
     communication.IpUrl = QByteArray(ini.GetValue(CommunicationSection, "IPURL", ""));
+    replaceImpossibleValues(communication);
     SetCommunicationSettings(communication);
 }
 
@@ -181,9 +220,19 @@ void SaveSettings() {
     // of the file are kept.
     CSimpleIniA ini;
     ini.SetSpaces(false);
-    if (!loadFile(fileName, ini))
+    switch (loadFile(fileName, ini)) {
+    case FileLoad::Loaded:
+    case FileLoad::Missing:
+        break;
+    case FileLoad::NotRegular:
+        // Whatever stands there (a FIFO, a folder) is left alone.
+        throw SettingsFileError(
+            QStringLiteral("The settings file \"%1\" is not a regular file").arg(fileName),
+            std::make_error_code(std::errc::invalid_argument));
+    case FileLoad::Unreadable:
         throw SettingsFileError(QStringLiteral("Cannot read the settings file \"%1\"").arg(fileName),
                                 std::make_error_code(std::errc::io_error));
+    }
 
     setInteger(ini, Interface, "AUTOWRITE", GetAutoWrite());
     setInteger(ini, Interface, "AUTOSAVE", GetAutoSave());

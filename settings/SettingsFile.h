@@ -29,8 +29,10 @@ public:
         : std::ios_base::failure(message.toStdString(), cause) {}
 };
 
-// What the last LoadSettings had to adjust, for the window to show (for
-// example a serial port name cut to the 19 characters its field holds).
-// Empty when the file was taken as it stands.
+// What the last LoadSettings had to adjust, for the window and vantrel-cli to
+// show: a serial port name cut to the 19 characters its field holds, a
+// Modbus address outside 1 to 247 or a negative time-out replaced by the
+// default, a default.ini that is not a regular file (not opened: the
+// defaults are used). Empty when the file was taken as it stands.
 QStringList SettingsWarnings();
 void clearSettingsWarnings();

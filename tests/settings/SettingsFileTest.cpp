@@ -11,6 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -156,13 +162,13 @@ TEST_F(SettingsFile, ValuesThatAreNotWholeNumbersGiveTheDefault) {
         const char* value;
         int expected;
     } cases[] = {
-        {"250", 250}, {"-4", -4},    {"+9", 9},      {"abc", 3000},         {"12abc", 3000},
-        {"", 3000},   {"1.5", 3000}, {"0x10", 3000}, {"99999999999", 3000}, {"- 4", 3000},
+        {"250", 250}, {"-4", -4},   {"+9", 9},     {"abc", 502},         {"12abc", 502},
+        {"", 502},    {"1.5", 502}, {"0x10", 502}, {"99999999999", 502}, {"- 4", 502},
     };
     for (const auto& item : cases) {
-        placeFile(QByteArray("[COMMUNICATION]\nTIMEOUT=") + item.value + "\n");
+        placeFile(QByteArray("[COMMUNICATION]\nPORTATCP=") + item.value + "\n");
         LoadSettings();
-        EXPECT_EQ(GetCommunicationSettings().TimeoutMs, item.expected) << "TIMEOUT=" << item.value;
+        EXPECT_EQ(GetCommunicationSettings().TcpPort, item.expected) << "PORTATCP=" << item.value;
     }
 }
 
@@ -172,6 +178,72 @@ TEST_F(SettingsFile, MissingSectionGivesItsDefaultsAndLeavesTheOtherAlone) {
     EXPECT_EQ(GetAutoWrite(), 1);
     EXPECT_EQ(GetLanguage(), 1);
     EXPECT_EQ(GetCommunicationSettings().ModbusAddress, 17);
+}
+
+// An address outside 1 to 247 used to be cut to its byte (257 talked to
+// unit 1); a negative time-out meant no wait at all. Both are reported and
+// replaced by their defaults.
+TEST_F(SettingsFile, SettingsThatCannotBeRightAreReportedAndNotUsed) {
+    const struct {
+        const char* lines;
+        int address;
+        int timeout;
+        const char* warning; // empty: none
+    } cases[] = {
+        {"ADDRESS=1\nTIMEOUT=0", 1, 0, ""},
+        {"ADDRESS=247\nTIMEOUT=600000", 247, 600000, ""},
+        {"ADDRESS=248", 1, 3000, "The Modbus address 248 in "},
+        {"ADDRESS=257", 1, 3000, "The Modbus address 257 in "},
+        {"ADDRESS=0", 1, 3000, "The Modbus address 0 in "},
+        {"ADDRESS=-3", 1, 3000, "The Modbus address -3 in "},
+        {"TIMEOUT=-1", 1, 3000, "The time-out -1 ms in "},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.lines);
+        placeFile(QByteArray("[COMMUNICATION]\n") + item.lines + "\nPORT=COM4\n");
+        LoadSettings();
+        const ParametersCommunication communication = GetCommunicationSettings();
+        EXPECT_EQ(communication.ModbusAddress, item.address);
+        EXPECT_EQ(communication.TimeoutMs, item.timeout);
+        EXPECT_EQ(portName(communication), "COM4"); // the rest of the file is used
+        if (*item.warning == '\0') {
+            EXPECT_TRUE(SettingsWarnings().isEmpty()) << SettingsWarnings().join('\n').toStdString();
+        } else {
+            ASSERT_EQ(SettingsWarnings().size(), 1);
+            EXPECT_TRUE(SettingsWarnings()[0].startsWith(item.warning))
+                << SettingsWarnings()[0].toStdString();
+            EXPECT_TRUE(SettingsWarnings()[0].contains(fileName)) << SettingsWarnings()[0].toStdString();
+        }
+    }
+}
+
+// A FIFO in place of default.ini used to hold every program that loads the
+// settings: opening it waits for a writer. It is neither opened nor replaced.
+TEST_F(SettingsFile, ADefaultIniThatIsNotARegularFileIsNeitherOpenedNorReplaced) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
+    // Runs an operation that must not open the FIFO; should it block there,
+    // a writer is connected so that the test fails instead of hanging.
+    const auto withoutOpeningTheFifo = [this](const std::function<void()>& operation) {
+        auto running = std::async(std::launch::async, operation);
+        if (running.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return running.get();
+        const int writer = ::open(QFile::encodeName(fileName).constData(), O_WRONLY);
+        ::close(writer);
+        running.wait();
+        ADD_FAILURE() << "the FIFO was opened";
+    };
+
+    withoutOpeningTheFifo([] { LoadSettings(); });
+    EXPECT_EQ(GetCommunicationSettings().TimeoutMs, 3000);
+    ASSERT_EQ(SettingsWarnings().size(), 1);
+    EXPECT_TRUE(SettingsWarnings()[0].contains("is not a regular file"))
+        << SettingsWarnings()[0].toStdString();
+
+    withoutOpeningTheFifo([] { EXPECT_THROW(SaveSettings(), SettingsFileError); });
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(fileName).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST_F(SettingsFile, BaudRateIndexEightSelects256000) {
@@ -234,8 +306,8 @@ TEST_F(SettingsFile, SavedValuesReadBackTheSame) {
     communication.DataBitsCode = 2;
     communication.ParitySetting = 4;
     communication.StopBitsCode = 0;
-    communication.TimeoutMs = -1;
-    communication.ModbusAddress = 255;
+    communication.TimeoutMs = 0;
+    communication.ModbusAddress = 247;
     communication.ConnectionType = 1;
     communication.TcpProtocol = 1;
     communication.TcpPort = 65535;
@@ -254,8 +326,8 @@ TEST_F(SettingsFile, SavedValuesReadBackTheSame) {
     EXPECT_EQ(read.DataBitsCode, 2);
     EXPECT_EQ(read.ParitySetting, 4);
     EXPECT_EQ(read.StopBitsCode, 0);
-    EXPECT_EQ(read.TimeoutMs, -1);
-    EXPECT_EQ(read.ModbusAddress, 255);
+    EXPECT_EQ(read.TimeoutMs, 0);
+    EXPECT_EQ(read.ModbusAddress, 247);
     EXPECT_EQ(read.ConnectionType, 1);
     EXPECT_EQ(read.TcpProtocol, 1);
     EXPECT_EQ(read.TcpPort, 65535);
