@@ -2,6 +2,7 @@
 // on the wire, echoing adapters, noise, exception answers, CRC errors,
 // silence and the retries.
 #include "CModBusRTU.h"
+#include "ModbusCrc.h"
 #include "ScriptedSerialPeer.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,13 @@ constexpr std::uint32_t ExtraTimeoutMs = 20; // keeps silent attempts short
 
 const Bytes ReadRequest{0x01, 0x03, 0x00, 0x10, 0x00, 0x01, 0x85, 0xCF};
 const Bytes ReadAnswer{0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33};
+
+Bytes withCrc(Bytes frame) {
+    const std::uint16_t crc = ModbusCrc(frame);
+    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return frame;
+}
 
 Bytes concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -70,6 +78,7 @@ struct RejectedAnswer {
     const char* name;
     Bytes reply; // sent to every attempt; empty: silence
     std::uint8_t receiveError;
+    const char* failure;
 };
 
 class CModBusRTURejectsTest : public CModBusRTUTest, public testing::WithParamInterface<RejectedAnswer> {};
@@ -82,15 +91,22 @@ TEST_P(CModBusRTURejectsTest, TriesThreeTimesThenFails) {
     EXPECT_EQ(readRegister(value), 1);
     EXPECT_EQ(value, Untouched);
     EXPECT_EQ(link.ReceiveError(), GetParam().receiveError);
+    EXPECT_EQ(link.LastFailure(), GetParam().failure);
     EXPECT_EQ(peer.requests(), std::vector<Bytes>(3, ReadRequest));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CModBusRTURejectsTest,
-                         testing::Values(RejectedAnswer{"Exception", {0x01, 0x83, 0x02, 0xC0, 0xF1}, 1},
-                                         RejectedAnswer{
-                                             "WrongCrc", {0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x34}, 2},
-                                         RejectedAnswer{"Silence", {}, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CModBusRTURejectsTest,
+    testing::Values(
+        RejectedAnswer{"Exception", {0x01, 0x83, 0x02, 0xC0, 0xF1}, 1, "exception 02 (illegal data address)"},
+        RejectedAnswer{"WrongCrc", {0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x34}, 2, "CRC wrong"},
+        RejectedAnswer{"Silence", {}, 1, "no answer"},
+        // Another instrument on the bus, or another request's answer.
+        RejectedAnswer{"AnotherAddress", withCrc({0x63, 0x03, 0x02, 0x12, 0x34}), 3,
+                       "answer from address 99, expected 1"},
+        RejectedAnswer{"AnotherFunction", withCrc({0x01, 0x04, 0x02, 0x12, 0x34}), 3,
+                       "function code 4 in the answer, expected 3"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CModBusRTUTest, LaterAttemptMaySucceed) {
     peer.start({Reply{}, Reply{{{0x01, 0x83, 0x02, 0xC0, 0xF1}}}, Reply{{ReadAnswer}}});
