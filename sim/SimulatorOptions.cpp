@@ -267,7 +267,7 @@ Transport (exactly one):
                           HOST defaults to 127.0.0.1; PORT 0 picks a free port
     --idle-timeout MS     close a TCP connection that has sent nothing for MS
                           milliseconds (default 5000; 0: never)
-    --max-connections N   TCP connections served at once (default 16); a new
+    --max-connections N   TCP connections served at once (default 64); a new
                           client takes the place of the connection idle longest
 
 Instrument:

@@ -32,7 +32,7 @@ struct SimulatorOptions {
     std::chrono::milliseconds idleTimeout{5000};
     // TCP connections served at once; a new one takes the place of the one
     // idle longest.
-    std::size_t connectionLimit = 16;
+    std::size_t connectionLimit = 64;
 
     std::uint8_t address = 1;
     bool addressGiven = false; // else a bootloader model answers at its frame address

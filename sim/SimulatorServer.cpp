@@ -28,6 +28,10 @@ constexpr std::chrono::milliseconds RtuSilence(100);
 // What one connection may leave unsent before it is dropped (a client that
 // sends requests but never reads the answers).
 constexpr std::size_t OutboxLimit = 64 * 1024;
+// Clients that connect while the loop serves others wait here; a short queue
+// would drop their connection requests, which the client then repeats only
+// after a second.
+constexpr int ListenBacklog = 128;
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -134,7 +138,7 @@ std::string SimulatorServer::openListener(const SimulatorOptions& options) {
         }
         const int yes = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (::bind(fd, candidate->ai_addr, candidate->ai_addrlen) != 0 || ::listen(fd, 8) != 0) {
+        if (::bind(fd, candidate->ai_addr, candidate->ai_addrlen) != 0 || ::listen(fd, ListenBacklog) != 0) {
             failure = systemError("cannot listen on " + options.host + ":" + port);
             ::close(fd);
             continue;
@@ -192,7 +196,7 @@ std::string SimulatorServer::run(int stopFd) {
         if (ready > 0 && entries[1].revents)
             report_.flush();
         if (ready > 0 && listenFd_ >= 0 && (entries[2].revents & POLLIN))
-            acceptConnection();
+            acceptConnections();
 
         const std::size_t firstChannel = listenFd_ >= 0 ? 3 : 2;
         const Clock::time_point now = Clock::now();
@@ -252,10 +256,18 @@ int SimulatorServer::pollTimeout(Clock::time_point now) const {
     return static_cast<int>(std::clamp<long long>(left + 1, 0, INT_MAX));
 }
 
-void SimulatorServer::acceptConnection() {
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0)
-        return;
+void SimulatorServer::acceptConnections() {
+    // Every client waiting is taken in one go: taking one per pass of the
+    // loop would let the queue grow under a crowd of clients.
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        acceptConnection(fd);
+    }
+}
+
+void SimulatorServer::acceptConnection(int fd) {
     const std::size_t open = std::count_if(channels_.begin(), channels_.end(), [](const Channel& channel) {
         return channel.isConnection && !channel.closed;
     });

@@ -69,7 +69,8 @@ private:
     std::string openSerial(const SimulatorOptions& options);
     std::string openListener(const SimulatorOptions& options);
 
-    void acceptConnection();
+    void acceptConnections();
+    void acceptConnection(int fd);
     // A connection with an answer still to send is busy, however long ago
     // its request came.
     static bool busy(const Channel& channel);
@@ -87,7 +88,7 @@ private:
     FaultInjector faults_;
     ReportOutput& report_;
     std::chrono::milliseconds idleTimeout_{0};
-    std::size_t connectionLimit_ = 16;
+    std::size_t connectionLimit_ = 64;
     Framing framing_ = Framing::Rtu;
     std::string endpoint_;
     int listenFd_ = -1;

@@ -73,7 +73,7 @@ TEST(SimulatorOptions, TransportsAndDefaults) {
     EXPECT_EQ(parsed.options.address, 1);
     EXPECT_FALSE(parsed.options.password.has_value());
     EXPECT_EQ(parsed.options.idleTimeout, std::chrono::milliseconds(5000));
-    EXPECT_EQ(parsed.options.connectionLimit, 16u);
+    EXPECT_EQ(parsed.options.connectionLimit, 64u);
 
     parsed = parse({"--device-id", "800", "--serial", "/dev/ttyUSB0", "--baud", "19200", "--parity", "even",
                     "--stop-bits", "2", "--data-bits", "7"});

@@ -310,7 +310,8 @@ bool readsOverANewConnection(std::uint16_t port, std::uint8_t transaction) {
 // new client now takes the place of the one idle longest, and silent
 // clients are closed after the idle time-out.
 TEST(SimulatorProgram, SilentClientsNeverLockOthersOut) {
-    SimProcess sim({"--description", Description, "--tcp", "0", "--idle-timeout", "1500"});
+    SimProcess sim(
+        {"--description", Description, "--tcp", "0", "--idle-timeout", "1500", "--max-connections", "16"});
     ASSERT_NE(sim.endpoint(), "") << sim.errors().toStdString();
     std::vector<std::unique_ptr<TcpClient>> silent;
     for (int i = 0; i < 16; ++i) {
