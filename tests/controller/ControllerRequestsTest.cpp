@@ -133,6 +133,24 @@ TEST_F(ControllerRequests, AnUnknownConnectionTypeSendsNothing) {
     EXPECT_TRUE(ReadValues().empty());
 }
 
+// An address that does not fit its byte would reach another instrument once
+// cut (257 is unit 1): nothing is sent, and the failure says why.
+TEST_F(ControllerRequests, AnAddressBeyondItsByteSendsNothing) {
+    for (const int address : {0, 256, 257}) {
+        SCOPED_TRACE(address);
+        ParametersCommunication settings = GetCommunicationSettings();
+        settings.ModbusAddress = address;
+        SetCommunicationSettings(settings);
+        EXPECT_EQ(ReadRegisters(IdentificationsOf({"HR_SETP"})), ReadExchangeFailed);
+        EXPECT_EQ(LastExchangeFailure(),
+                  QStringLiteral("Modbus address %1 is not one of 1 to 255").arg(address));
+        EXPECT_TRUE(ReadResultMeaning(ReadExchangeFailed).endsWith("(" + LastExchangeFailure() + ")"));
+        EXPECT_EQ(WriteRegisters(IdentificationsOf({"HR_SETP"}), {1}), WriteExchangeFailed);
+    }
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_TRUE(ReadValues().empty());
+}
+
 // Result codes when the link cannot be opened.
 struct UnusableLink {
     const char* name;
