@@ -87,7 +87,9 @@ TEST_F(ConfigurationSaveTest, AnInstrumentThatStopsAnsweringLeavesTheFileByteFor
     };
     const Case cases[] = {
         {"one register fails", {"--exception-at", "16"}, true},
-        {"answers stop half-way", {"--drop-every", "5"}, true},
+        // A single lost answer is retried (on TCP over a new connection) and
+        // costs nothing; an instrument that never answers fails the save.
+        {"no answer comes", {"--drop-every", "1"}, true},
         {"nothing listens", {}, true},
         {"messages switched off", {"--exception-at", "16"}, false},
     };
