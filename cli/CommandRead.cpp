@@ -1,6 +1,8 @@
 // read: reads registers of the instrument and prints one line per register,
-// "IDENTIFIER<TAB>RAW<TAB>TEXT", the text as the configuration page shows it.
-// Without identifiers every register of the description is read.
+// "IDENTIFIER<TAB>RAW<TAB>TEXT", the text as the configuration page shows it:
+// the registers the texts are computed from are read first, and only the
+// asked registers are printed. Without identifiers every register of the
+// description is read.
 #include "Commands.h"
 #include "CommunicationController.h"
 #include "InstrumentSession.h"
@@ -51,7 +53,16 @@ int runRead(const QStringList& arguments) {
             toRead.append(component);
     }
     try {
-        if (const int result = ReadRegisters(IdentificationsOf(toRead)); result != ReadDone) {
+        // First what the texts are computed from (a decimal point, a formula's
+        // inputs), as the page does; what fails there shows as unknown. What
+        // that read already brought is not asked for twice.
+        QStringList readNow;
+        readDependencies(wanted, &readNow);
+        QStringList unread;
+        for (const QString& uniqueIdentifier : toRead)
+            if (!readNow.contains(uniqueIdentifier))
+                unread.append(uniqueIdentifier);
+        if (const int result = ReadRegisters(IdentificationsOf(unread)); result != ReadDone) {
             printError(
                 QStringLiteral("read failed with result %1: %2").arg(result).arg(ReadResultMeaning(result)));
             return ExitFailure;
