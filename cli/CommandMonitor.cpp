@@ -41,8 +41,8 @@ namespace {
 
 constexpr qint64 LongestInterval = 24LL * 60 * 60 * 1000;
 
-void printUsage() {
-    QTextStream(stderr)
+void printUsage(FILE* stream = stderr) {
+    QTextStream(stream)
         << "usage: vantrel-cli monitor [--interval MS] [--count N] [--interface FILE.kid] [OPTIONS]\n"
            "  --interval MS            time from one refresh to the next (default "
         << ConfigurationPage::FirstMonitoringIntervalMs
@@ -276,4 +276,8 @@ int runMonitor(const QStringList& arguments) {
         printText(separator + blockText(refresh));
     }
     return ExitSuccess;
+}
+
+void printMonitorUsage(FILE* stream) {
+    printUsage(stream);
 }

@@ -12,12 +12,13 @@
 
 #include <QTextStream>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
 
-void printUsage() {
-    QTextStream(stderr) << "usage: vantrel-cli read [OPTIONS] [ID ...]\n" << instrumentOptionsUsage(false);
+void printUsage(FILE* stream = stderr) {
+    QTextStream(stream) << "usage: vantrel-cli read [OPTIONS] [ID ...]\n" << instrumentOptionsUsage(false);
 }
 
 QStringList everyRegister() {
@@ -79,4 +80,8 @@ int runRead(const QStringList& arguments) {
     for (const QString& uniqueIdentifier : wanted)
         out << registerLine(uniqueIdentifier) << '\n';
     return ExitSuccess;
+}
+
+void printReadUsage(FILE* stream) {
+    printUsage(stream);
 }
