@@ -16,6 +16,7 @@
 #include "PValueGrid.h"
 #include "Recognition.h"
 #include "VantrelApplication.h"
+#include "VersionOption.h"
 
 #include <QDialog>
 #include <QDir>
@@ -57,6 +58,8 @@ template <typename Dialog> bool saveDialog(QWidget* owner, const QDir& folder, c
 } // namespace
 
 int main(int argc, char** argv) {
+    if (answerVersionOption(argc, argv, "vantrel-screenshots"))
+        return 0;
     VantrelApplication application(argc, argv);
     QString output;
     const QStringList arguments = QCoreApplication::arguments();

@@ -3,6 +3,7 @@
 #include "FMain.h"
 #include "StartupCheck.h"
 #include "VantrelApplication.h"
+#include "VersionOption.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -12,6 +13,8 @@
 #include <exception>
 
 int main(int argc, char** argv) {
+    if (answerVersionOption(argc, argv, "Vantrel"))
+        return 0;
     VantrelApplication application(argc, argv);
     // An installed copy may keep its data folders elsewhere.
     const QStringList arguments = QCoreApplication::arguments();

@@ -20,8 +20,8 @@
 
 namespace {
 
-void printUsage() {
-    QTextStream(stderr)
+void printUsage(FILE* stream = stderr) {
+    QTextStream(stream)
         << "usage: vantrel-cli batch FILE.cfg --addresses N[,N...] [--no-wait] [OPTIONS]\n"
            "  --addresses N[,N...]     the new Modbus address of each instrument, in turn (1 to 255)\n"
            "  --no-wait                go on to the next instrument without waiting for Enter\n"
@@ -132,4 +132,8 @@ int runBatch(const QStringList& arguments) {
         allConfigured = allConfigured && report.result == BatchInstrumentResult::Configured;
     }
     return allConfigured ? ExitSuccess : ExitFailure;
+}
+
+void printBatchUsage(FILE* stream) {
+    printUsage(stream);
 }

@@ -29,6 +29,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cstdio>
+
 #include <exception>
 
 namespace {
@@ -39,8 +41,8 @@ enum : int {
     ExitInstrumentFailed = 3,
 };
 
-void printUsage() {
-    QTextStream(stderr)
+void printUsage(FILE* stream = stderr) {
+    QTextStream(stream)
         << "usage: vantrel-cli diff FILE.cfg [--all] [--yes] [OPTIONS]\n"
            "  --all                    print equal parameters too (first column \"=\" or \"!\")\n"
            "  --yes                    accept a file saved with another description version\n"
@@ -180,4 +182,8 @@ int runDiff(const QStringList& arguments) {
             << '\n';
     }
     return anyDifferent ? ExitDifferent : ExitEqual;
+}
+
+void printDiffUsage(FILE* stream) {
+    printUsage(stream);
 }

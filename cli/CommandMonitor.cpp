@@ -17,6 +17,7 @@
 #include "InstrumentSession.h"
 #include "InterfaceReader.h"
 #include "PageTimers.h"
+#include "RegisterIdentifications.h"
 #include "RegisterValues.h"
 #include "ScreenDisplay.h"
 #include "Settings.h"
@@ -36,8 +37,8 @@ namespace {
 
 constexpr qint64 LongestInterval = 24LL * 60 * 60 * 1000;
 
-void printUsage() {
-    QTextStream(stderr)
+void printUsage(FILE* stream = stderr) {
+    QTextStream(stream)
         << "usage: vantrel-cli monitor [--interval MS] [--count N] [--interface FILE.kid] [OPTIONS]\n"
            "  --interval MS            time from one refresh to the next (default "
         << ConfigurationPage::FirstMonitoringIntervalMs
@@ -97,21 +98,39 @@ int readUnknownValues(const RegisterIdentificationList& registers) {
 struct Refresh {
     GridRows rows;
     int readResult = ReadDone;
-    QString failure; // an expression of the description failed
+    QString failure;          // an expression of the description failed
+    QStringList unknownTexts; // rows shown as unknown, and why
 };
 
 // One refresh as the page's monitoring tick makes it, without messages:
-// the result of the read is kept for the block instead.
+// the result of the read is kept for the block instead. The page has read
+// what the list's visibility and texts depend on (a channel's mode, the
+// decimal point) for the screen it showed first; here they are read before
+// the rows are chosen.
 Refresh refreshMonitoring(const RegisterIdentificationList& monitoringList) {
     Refresh refresh;
-    try {
-        const RegisterIdentificationList monitored = ConfigurationPage::DisplayableRegisters(monitoringList);
-        refresh.readResult = readUnknownValues(monitored);
-        const int componentsResult = readUnknownValues(VirtualComponents(monitored));
+    const auto keepFirstFailure = [&refresh](int result) {
         if (refresh.readResult == ReadDone)
-            refresh.readResult = componentsResult;
+            refresh.readResult = result;
+    };
+    try {
+        keepFirstFailure(readDependencies(IdentifiersOf(monitoringList)));
+        const RegisterIdentificationList monitored = ConfigurationPage::DisplayableRegisters(monitoringList);
+        keepFirstFailure(readUnknownValues(monitored));
+        keepFirstFailure(readUnknownValues(VirtualComponents(monitored)));
+        // Before the rows are made: that forgets the dynamic values.
+        QStringList unknown;
+        for (const QString& uniqueIdentifier : IdentifiersOf(monitored)) {
+            if (const QString note = unknownTextNote(uniqueIdentifier); !note.isEmpty()) {
+                unknown.append(uniqueIdentifier);
+                refresh.unknownTexts.append(note);
+            }
+        }
         refresh.rows =
             ConfigurationPage::FillEditorRows(monitored, ConfigurationPage::RowNames::NameAndMnemonic);
+        for (GridRow& row : refresh.rows)
+            if (unknown.contains(row.UniqueIdentifier))
+                row.Value.clear();
         ConfigurationPage::ForgetDynamicComponents(monitored);
     } catch (const std::exception& error) {
         refresh.failure = QString::fromUtf8(error.what());
@@ -146,6 +165,8 @@ QString blockText(const Refresh& refresh) {
         block += QStringLiteral("! ") + communicationText(refresh.readResult) + QLatin1Char('\n');
     if (!refresh.failure.isEmpty())
         block += QStringLiteral("! ") + refresh.failure + QLatin1Char('\n');
+    for (const QString& note : refresh.unknownTexts)
+        block += QStringLiteral("! ") + note + QLatin1Char('\n');
     return block;
 }
 
@@ -219,4 +240,8 @@ int runMonitor(const QStringList& arguments) {
         printText(separator + blockText(refresh));
     }
     return ExitSuccess;
+}
+
+void printMonitorUsage(FILE* stream) {
+    printUsage(stream);
 }

@@ -1,6 +1,8 @@
 // read: reads registers of the instrument and prints one line per register,
-// "IDENTIFIER<TAB>RAW<TAB>TEXT", the text as the configuration page shows it.
-// Without identifiers every register of the description is read.
+// "IDENTIFIER<TAB>RAW<TAB>TEXT", the text as the configuration page shows it:
+// the registers the texts are computed from are read first, and only the
+// asked registers are printed. Without identifiers every register of the
+// description is read.
 #include "Commands.h"
 #include "CommunicationController.h"
 #include "InstrumentSession.h"
@@ -10,12 +12,13 @@
 
 #include <QTextStream>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
 
-void printUsage() {
-    QTextStream(stderr) << "usage: vantrel-cli read [OPTIONS] [ID ...]\n" << instrumentOptionsUsage(false);
+void printUsage(FILE* stream = stderr) {
+    QTextStream(stream) << "usage: vantrel-cli read [OPTIONS] [ID ...]\n" << instrumentOptionsUsage(false);
 }
 
 QStringList everyRegister() {
@@ -51,7 +54,16 @@ int runRead(const QStringList& arguments) {
             toRead.append(component);
     }
     try {
-        if (const int result = ReadRegisters(IdentificationsOf(toRead)); result != ReadDone) {
+        // First what the texts are computed from (a decimal point, a formula's
+        // inputs), as the page does; what fails there shows as unknown. What
+        // that read already brought is not asked for twice.
+        QStringList readNow;
+        readDependencies(wanted, &readNow);
+        QStringList unread;
+        for (const QString& uniqueIdentifier : toRead)
+            if (!readNow.contains(uniqueIdentifier))
+                unread.append(uniqueIdentifier);
+        if (const int result = ReadRegisters(IdentificationsOf(unread)); result != ReadDone) {
             printError(
                 QStringLiteral("read failed with result %1: %2").arg(result).arg(ReadResultMeaning(result)));
             return ExitFailure;
@@ -68,4 +80,8 @@ int runRead(const QStringList& arguments) {
     for (const QString& uniqueIdentifier : wanted)
         out << registerLine(uniqueIdentifier) << '\n';
     return ExitSuccess;
+}
+
+void printReadUsage(FILE* stream) {
+    printUsage(stream);
 }

@@ -11,10 +11,12 @@
 
 #include <QTextStream>
 
+#include <cstdio>
+
 namespace {
 
-void printUsage() {
-    QTextStream(stderr) << "usage: vantrel-cli save --output FILE.cfg [OPTIONS]\n"
+void printUsage(FILE* stream = stderr) {
+    QTextStream(stream) << "usage: vantrel-cli save --output FILE.cfg [OPTIONS]\n"
                         << instrumentOptionsUsage(false);
 }
 
@@ -48,4 +50,8 @@ int runSave(const QStringList& arguments) {
     if (const int opened = openInstrumentSession(commandLine); opened != ExitSuccess)
         return opened;
     return SaveConfigurationTo(*output, everyRegister()) ? ExitSuccess : ExitFailure;
+}
+
+void printSaveUsage(FILE* stream) {
+    printUsage(stream);
 }

@@ -21,14 +21,15 @@
 
 #include <QTextStream>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
 
 enum : StringsList::String { TextOutOfRange = 70, TextInvalidValue = 71 };
 
-void printUsage() {
-    QTextStream(stderr) << "usage: vantrel-cli write [OPTIONS] ID=TEXT ...\n" << instrumentOptionsUsage(true);
+void printUsage(FILE* stream = stderr) {
+    QTextStream(stream) << "usage: vantrel-cli write [OPTIONS] ID=TEXT ...\n" << instrumentOptionsUsage(true);
 }
 
 // "ID=TEXT" split at its first "="; false when there is none or no ID.
@@ -237,4 +238,8 @@ int runWrite(const QStringList& arguments) {
         printError(QStringLiteral("write failed: %1").arg(QString::fromUtf8(failure.what())));
         return ExitFailure;
     }
+}
+
+void printWriteUsage(FILE* stream) {
+    printUsage(stream);
 }

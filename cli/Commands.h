@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <cstdio>
+
 int runCatalogue(const QStringList& arguments);
 int runShow(const QStringList& arguments);
 int runShowInterface(const QStringList& arguments);
@@ -16,3 +18,12 @@ int runDiff(const QStringList& arguments);
 int runEval(const QStringList& arguments);
 int runFormat(const QStringList& arguments);
 int runCheck(const QStringList& arguments);
+
+// The usage of the commands that talk to an instrument, with their options
+// and the link options.
+void printReadUsage(FILE* stream);
+void printWriteUsage(FILE* stream);
+void printSaveUsage(FILE* stream);
+void printBatchUsage(FILE* stream);
+void printMonitorUsage(FILE* stream);
+void printDiffUsage(FILE* stream);

@@ -5,12 +5,16 @@
 #include "DeviceReader.h"
 #include "Log.h"
 #include "Recognition.h"
+#include "RegisterIdentifications.h"
 #include "RegisterValues.h"
 #include "Registers.h"
 #include "Settings.h"
 #include "SettingsFile.h"
+#include "TextInputs.h"
 #include "Translation.h"
 #include "ValueFormatting.h"
+#include "VirtualRegisters.h"
+#include "WriteRules.h"
 
 #include <cstdio>
 #include <exception>
@@ -275,11 +279,58 @@ bool isPasswordRegister(const QString& uniqueIdentifier) {
            (uniqueIdentifier == protection.Autentication || uniqueIdentifier == protection.Personalization);
 }
 
+int readDependencies(const QStringList& uniqueIdentifiers, QStringList* readNow) {
+    const RegisterIdentificationList registers = IdentificationsOf(uniqueIdentifiers);
+    QStringList needed = IdentifiersOf(ReferencedRegisters(registers, false));
+    for (const QString& component : IdentifiersOf(VirtualComponents(registers)))
+        if (!needed.contains(component))
+            needed.append(component);
+    QStringList unknown;
+    for (const QString& uniqueIdentifier : needed)
+        if (GetRegisterValue(uniqueIdentifier) == UnknownValue && !unknown.contains(uniqueIdentifier))
+            unknown.append(uniqueIdentifier);
+    if (unknown.isEmpty())
+        return ReadDone;
+    const int result = ReadRegisters(IdentificationsOf(unknown));
+    if (result == ReadDone) {
+        if (readNow)
+            *readNow += unknown;
+        return result;
+    }
+    if (unknown.size() == 1)
+        return result;
+    // An instrument that answers nothing fails the first one already: it is
+    // not asked again for each of the others.
+    bool anyAnswered = false;
+    for (const QString& uniqueIdentifier : unknown) {
+        const bool answered = ReadRegisters(IdentificationsOf({uniqueIdentifier})) == ReadDone;
+        if (!answered && !anyAnswered)
+            break;
+        if (answered && readNow)
+            readNow->append(uniqueIdentifier);
+        anyAnswered = anyAnswered || answered;
+    }
+    return result;
+}
+
+QString unknownTextNote(const QString& uniqueIdentifier) {
+    const QStringList missing = UnknownTextInputs(uniqueIdentifier);
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("%1: shown as unknown: %2 could not be read")
+        .arg(uniqueIdentifier, missing.join(QStringLiteral(", ")));
+}
+
 QString registerLine(const QString& uniqueIdentifier) {
     const QChar tab = QLatin1Char('\t');
     if (isPasswordRegister(uniqueIdentifier))
         return uniqueIdentifier + tab + HiddenPasswordText + tab + HiddenPasswordText;
     const qint64 value = GetRegisterValue(uniqueIdentifier);
+    const QString raw = value == UnknownValue ? QString() : QString::number(value);
+    if (const QString note = unknownTextNote(uniqueIdentifier); !note.isEmpty()) {
+        printError(note);
+        return uniqueIdentifier + tab + raw + tab;
+    }
     QString text;
     try {
         text = TranslateKnownText(RegisterValueToText(uniqueIdentifier));
@@ -289,6 +340,5 @@ QString registerLine(const QString& uniqueIdentifier) {
                        .arg(value)
                        .arg(QString::fromUtf8(error.what())));
     }
-    const QString raw = value == UnknownValue ? QString() : QString::number(value);
     return uniqueIdentifier + tab + raw + tab + text;
 }

@@ -50,10 +50,26 @@ QStringList unknownRegisters(const QStringList& uniqueIdentifiers);
 // personalisation registers.
 bool isPasswordRegister(const QString& uniqueIdentifier);
 
+// Reads what the registers' texts and visibility are computed from, as the
+// configuration page does before it shows a screen: the registers their
+// expressions name (formulas, decimal exponents, visibility and the other
+// statements) and the components of virtual registers, those not known yet.
+// When that read fails, each is read alone, so that one register the
+// instrument does not answer leaves only itself unknown (unless the first
+// of them fails too: an instrument that answers nothing is not asked again
+// for every one). ReadDone, or the result of the failed read; `readNow`
+// gets the registers read.
+int readDependencies(const QStringList& uniqueIdentifiers, QStringList* readNow = nullptr);
+
 // "IDENTIFIER<TAB>RAW<TAB>TEXT": the raw value as stored (empty when
 // unknown) and the shown text, translated; "****" in both for the password
-// registers.
+// registers. A text computed from a value that is unknown is itself
+// unknown (empty), and standard error names what is missing.
 QString registerLine(const QString& uniqueIdentifier);
+
+// "ID: shown as unknown: A, B could not be read" when the register's text
+// is computed from unknown values; empty otherwise.
+QString unknownTextNote(const QString& uniqueIdentifier);
 
 // Prints "vantrel-cli: <message>" on standard error.
 void printError(const QString& message);

@@ -2,6 +2,7 @@
 #include "CliArguments.h"
 #include "Commands.h"
 #include "DataPaths.h"
+#include "VersionOption.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -14,6 +15,8 @@ struct SubCommand {
     const char* name;
     int (*run)(const QStringList&);
     const char* summary;
+    // The command's own usage; without one, its summary is its usage.
+    void (*printUsage)(FILE*) = nullptr;
 };
 
 const SubCommand subCommands[] = {
@@ -21,17 +24,23 @@ const SubCommand subCommands[] = {
     {"show", runShow, "show FILE.kdd                   print a device description as JSON"},
     {"show-interface", runShowInterface, "show-interface FILE.kid         print an interface description as JSON"},
     {"read", runRead, "read [--device FILE.kdd] [ID ...]\n"
-                      "                                  read registers of the instrument"},
+                      "                                  read registers of the instrument",
+     printReadUsage},
     {"write", runWrite, "write [--device FILE.kdd] ID=TEXT ...\n"
-                        "                                  write registers of the instrument"},
+                        "                                  write registers of the instrument",
+     printWriteUsage},
     {"save", runSave, "save --output FILE.cfg [--device FILE.kdd]\n"
-                      "                                  save the instrument's configuration to a file"},
+                      "                                  save the instrument's configuration to a file",
+     printSaveUsage},
     {"batch", runBatch, "batch FILE.cfg --addresses N[,N...] [--device FILE.kdd] [--password N] [--yes] [--no-wait]\n"
-                        "                                  apply a configuration file to instruments one after another"},
+                        "                                  apply a configuration file to instruments one after another",
+     printBatchUsage},
     {"monitor", runMonitor, "monitor [--interval MS] [--count N] [--interface FILE.kid] [--device FILE.kdd]\n"
-                            "                                  show the instrument's monitoring list, refreshed"},
+                            "                                  show the instrument's monitoring list, refreshed",
+     printMonitorUsage},
     {"diff", runDiff, "diff FILE.cfg [--all] [--yes] [--device FILE.kdd]\n"
-                      "                                  compare the instrument with a configuration file"},
+                      "                                  compare the instrument with a configuration file",
+     printDiffUsage},
     {"eval", runEval, "eval [--device FILE.kdd] [--set ID=VALUE]... [--value N] EXPR\n"
                       "                                  evaluate a description expression"},
     {"format", runFormat, "format --device FILE.kdd --register ID [--raw N | --text T] [--set ID=VALUE]...\n"
@@ -40,20 +49,40 @@ const SubCommand subCommands[] = {
                         "                                  report what would make descriptions misbehave (default: the data folder)"},
 };
 
+const char* const DataFoldersNote =
+    "The data folders (descriptors, strings, images, firmwares, extensions.ini) are looked for\n"
+    "in the folder given with --data-dir, else in $VANTREL_DATA_DIR, else next to the program,\n"
+    "else in ../share/vantrel from the program's folder. Descriptions and language files in\n"
+    "~/.local/share/Vantrel/descriptors and .../strings are read after the shipped ones.\n";
+
 void printUsage(FILE* stream) {
     QTextStream out(stream);
-    out << "usage: vantrel-cli [--data-dir DIR] COMMAND [ARGUMENTS]\n\ncommands:\n";
+    out << "usage: vantrel-cli [--data-dir DIR] COMMAND [ARGUMENTS]\n"
+           "       vantrel-cli COMMAND --help\n"
+           "       vantrel-cli --version\n\ncommands:\n";
     for (const SubCommand& command : subCommands)
         out << "  " << command.summary << "\n";
-    out << "\nThe data folders (descriptors, strings, images, firmwares, extensions.ini) are looked for\n"
-           "in the folder given with --data-dir, else in $VANTREL_DATA_DIR, else next to the program,\n"
-           "else in ../share/vantrel from the program's folder. Descriptions and language files in\n"
-           "~/.local/share/Vantrel/descriptors and .../strings are read after the shipped ones.\n";
+    out << "\n" << DataFoldersNote;
+}
+
+void printCommandUsage(const SubCommand& command) {
+    if (command.printUsage) {
+        command.printUsage(stdout);
+        return;
+    }
+    QTextStream(stdout) << "usage: vantrel-cli [--data-dir DIR] " << command.summary << "\n\n"
+                        << DataFoldersNote;
+}
+
+bool asksForHelp(const QStringList& arguments) {
+    return arguments.contains(QLatin1String("--help")) || arguments == QStringList{QStringLiteral("-h")};
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (answerVersionOption(argc, argv, "vantrel-cli"))
+        return 0;
     QCoreApplication application(argc, argv);
     QStringList arguments = application.arguments().mid(1);
 
@@ -79,6 +108,10 @@ int main(int argc, char* argv[]) {
     for (const SubCommand& command : subCommands) {
         if (name != QLatin1String(command.name))
             continue;
+        if (asksForHelp(arguments)) {
+            printCommandUsage(command);
+            return 0;
+        }
         try {
             return command.run(arguments);
         } catch (const UsageError& error) {

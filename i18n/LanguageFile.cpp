@@ -1,5 +1,7 @@
 #include "LanguageFile.h"
 
+#include "XmlDocumentText.h"
+
 #include <QFile>
 
 #include <pugixml.hpp>
@@ -47,10 +49,15 @@ std::optional<QString> entryText(const pugi::xml_node& element) {
 } // namespace
 
 std::optional<LanguageFile> readLanguageFile(const QByteArray& content) {
+    const std::string_view original(content.constData(), static_cast<std::size_t>(content.size()));
+    const PreparedXml prepared = prepareXmlText(original);
+    if (!prepared.ok())
+        return std::nullopt;
+    const std::string_view text = prepared.textOf(original);
     pugi::xml_document document;
     // A single whitespace-only text such as <s> </s> is kept: it is the text.
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
-    if (!document.load_buffer(content.constData(), static_cast<size_t>(content.size()), options))
+    if (!document.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8))
         return std::nullopt;
     const pugi::xml_node root = document.document_element();
     if (std::strcmp(root.name(), "Strings") != 0)

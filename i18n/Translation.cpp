@@ -80,7 +80,14 @@ void LoadLanguages(const QStringList& folders) {
 }
 
 QString GetText(StringsList::String identifier) {
-    return GetTextIn(identifier, GetLanguage());
+    // A language without a file of its own (the updater stores 2 to 4), or a
+    // file that lacks a text, must not leave captions and messages blank.
+    for (const int language : {GetLanguage(), FallbackLanguage, 0}) {
+        QString text = GetTextIn(identifier, language);
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
 }
 
 QString GetTextIn(StringsList::String identifier, int language) {

@@ -27,7 +27,13 @@ void LoadLanguages(const QStringList& folders);
 // the order LoadLanguages reads them: by name ignoring case, then exactly.
 QStringList listLanguageFiles(const QString& folder);
 
-// The text in the current language; empty for 0 or an unknown identifier.
+// English: the texts a language lacks are taken from it.
+inline constexpr int FallbackLanguage = 1;
+
+// The text in the current language. Where that language has no text for
+// the identifier (no file of its own, a shorter or a blank entry), the text
+// in English, else in language 0; empty for 0 or an identifier no language
+// knows.
 QString GetText(StringsList::String identifier);
 // The text in the given language; empty for 0, an unknown identifier or a
 // language outside 0 to 4.

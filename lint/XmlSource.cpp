@@ -1,5 +1,7 @@
 #include "XmlSource.h"
 
+#include "XmlDocumentText.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -13,13 +15,25 @@ bool XmlSource::load(const QString& fileName, QString* failure, int* failureLine
         return false;
     }
     bytes_ = file.readAll();
+    // Decoded and with the document's own entities expanded, as the readers
+    // see it; lines are counted in that text.
+    const PreparedXml prepared =
+        prepareXmlText(std::string_view(bytes_.constData(), static_cast<std::size_t>(bytes_.size())));
+    if (!prepared.ok()) {
+        *failure = QStringLiteral("cannot be read: ") + QString::fromStdString(prepared.failure);
+        *failureLine = std::max(prepared.failureLine, 1);
+        return false;
+    }
+    if (prepared.rewritten)
+        bytes_ = QByteArray::fromStdString(prepared.text);
     lineStarts_.assign(1, 0);
     for (qsizetype i = 0; i < bytes_.size(); ++i) {
         if (bytes_[i] == '\n')
             lineStarts_.push_back(i + 1);
     }
-    const pugi::xml_parse_result result = document_.load_buffer(
-        bytes_.constData(), static_cast<std::size_t>(bytes_.size()), pugi::parse_default);
+    const pugi::xml_parse_result result =
+        document_.load_buffer(bytes_.constData(), static_cast<std::size_t>(bytes_.size()),
+                              pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
         *failure = QStringLiteral("not well-formed XML: ") + QString::fromUtf8(result.description());
         *failureLine = lineAtOffset(result.offset);

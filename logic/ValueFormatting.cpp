@@ -113,9 +113,11 @@ qint64 bcd2FromText(const QString& text) {
     return TextToInteger(decimal);
 }
 
-// The number of decimals printed for an exponent: beyond this many every
-// digit of a double is zero, so longer texts only cost memory.
-constexpr qint64 MaximumDecimals = 1000;
+// The number of decimals printed for an exponent: the digits of the largest
+// 64-bit value. A value scaled down further shows nothing but zeros, and an
+// exponent taken from a register never read (2^63 - 1) would otherwise make
+// a text of any length.
+constexpr qint64 MaximumDecimals = 19;
 
 qint64 evaluateExponent(const DecimalFormatting& decimal, double number) {
     return EvaluateExpression(Expression(decimal.Exponent), SaturatingTruncate(number));

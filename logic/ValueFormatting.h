@@ -40,7 +40,8 @@ qint64 ApplyTransformation(const VisualFormatting& formatting, qint64 value);
 QString ConvertToText(const VisualFormatting& formatting, qint64 value);
 // The Enumeration's representation of the text (empty when no value
 // matches exactly), or the number scaled down by the DecimalFormatting and
-// printed with as many decimals as its exponent says (at most 1000).
+// printed with as many decimals as its exponent says (at most 19, the
+// digits of a 64-bit value).
 QString ApplyRepresentation(const VisualFormatting& formatting, const QString& text);
 QString AppendAffixes(const VisualFormatting& formatting, const QString& text);
 

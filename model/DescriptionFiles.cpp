@@ -2,6 +2,7 @@
 
 #include "DataPaths.h"
 #include "RegularFile.h"
+#include "XmlDocumentText.h"
 #include "XmlValueAccess.h"
 
 #include <QFile>
@@ -90,11 +91,19 @@ bool DescriptionDocumentLoader::load(const QString& fileName, QString* failure) 
             *failure = QStringLiteral("not a readable file");
         return false;
     }
+    PreparedXml prepared = prepareXmlText(std::string_view(buffer_.data(), buffer_.size()));
+    if (!prepared.ok()) {
+        if (failure)
+            *failure = QString::fromStdString(prepared.failure);
+        return false;
+    }
+    if (prepared.rewritten)
+        buffer_.assign(prepared.text.begin(), prepared.text.end());
     const unsigned int options = embeddingKeepsTextNodes(std::string_view(buffer_.data(), buffer_.size()))
                                      ? FastDescriptionParseOptions
                                      : DescriptionParseOptions;
     const pugi::xml_parse_result result =
-        document_.load_buffer_inplace(buffer_.data(), buffer_.size(), options);
+        document_.load_buffer_inplace(buffer_.data(), buffer_.size(), options, pugi::encoding_utf8);
     if (!result) {
         if (failure)
             *failure = describe(result);
@@ -104,10 +113,18 @@ bool DescriptionDocumentLoader::load(const QString& fileName, QString* failure) 
 }
 
 bool loadDescriptionDocument(pugi::xml_document& document, const QByteArray& bytes, QString* failure) {
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::string_view original(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const PreparedXml prepared = prepareXmlText(original);
+    if (!prepared.ok()) {
+        if (failure)
+            *failure = QString::fromStdString(prepared.failure);
+        return false;
+    }
+    const std::string_view text = prepared.textOf(original);
     const pugi::xml_parse_result result = document.load_buffer(
         text.data(), text.size(),
-        embeddingKeepsTextNodes(text) ? FastDescriptionParseOptions : DescriptionParseOptions);
+        embeddingKeepsTextNodes(text) ? FastDescriptionParseOptions : DescriptionParseOptions,
+        pugi::encoding_utf8);
     if (!result) {
         if (failure)
             *failure = describe(result);

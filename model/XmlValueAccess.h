@@ -57,9 +57,9 @@ public:
 };
 
 // Parse options of every description document: pugixml's defaults. They
-// accept a document type declaration and skip it; no entity declared in it
-// is ever expanded (a reference to one stays in the text as written) and no
-// external entity is loaded.
+// accept a document type declaration and skip it. The entities its internal
+// subset declares are expanded before parsing (XmlDocumentText.h); no
+// external entity is ever loaded.
 inline constexpr unsigned int DescriptionParseOptions = pugi::parse_default;
 // The same, with the first text of an element kept in the element (see
 // above). Only for documents for which embeddingKeepsTextNodes holds.

@@ -7,6 +7,7 @@
 #include "SimulatorOptions.h"
 #include "SimulatorServer.h"
 #include "SimulatorSetup.h"
+#include "VersionOption.h"
 
 #include <chrono>
 #include <csignal>
@@ -47,6 +48,8 @@ bool installStopSignals() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (answerVersionOption(argc, argv, "instrument-sim"))
+        return 0;
     const ParsedSimulatorOptions parsed =
         parseSimulatorOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.helpWanted) {

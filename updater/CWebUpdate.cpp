@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -34,6 +35,21 @@ bool matchesRelease(const QString& path, const ReleaseFile& expected) {
         return false;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     return hash.addData(&file) && hash.result() == expected.Sha256;
+}
+
+constexpr double Megabyte = 1024.0 * 1024.0;
+
+// The free space of the installation's file system, when it is below what
+// is needed: the detail of a NoSpace failure; empty when there is enough.
+QString lackOfSpace(const QString& folder, qint64 needed) {
+    QStorageInfo storage(folder);
+    storage.refresh();
+    const qint64 available = storage.bytesAvailable();
+    if (!storage.isValid() || available < 0 || available >= needed)
+        return {};
+    return QStringLiteral("%1 MB needed, %2 MB free")
+        .arg(needed / Megabyte, 0, 'f', 1)
+        .arg(available / Megabyte, 0, 'f', 1);
 }
 
 WebUpdateResult failed(WebUpdateFailure failure, const QString& file, const QString& detail,
@@ -118,6 +134,14 @@ WebUpdateResult CWebUpdate::Update(const WebUpdateEvents& events) {
         return result;
     }
 
+    // The downloads, and at least as much again for the unpacked packages.
+    // Files that are no packages are moved, not copied.
+    qint64 needed = 0;
+    for (const ReleaseFile& file : release.Files)
+        needed += IsReleasePackage(file.Name) ? 2 * file.Size : file.Size;
+    if (const QString lack = lackOfSpace(settings_.InstallFolder, needed); !lack.isEmpty())
+        return failed(WebUpdateFailure::NoSpace, {}, lack, release);
+
     // Inside the installation folder, so that the final renames stay on one
     // file system; removed with everything in it at the end.
     QTemporaryDir work(QDir(settings_.InstallFolder).filePath(QStringLiteral(".keldaupdater-XXXXXX")));
@@ -141,8 +165,14 @@ WebUpdateResult CWebUpdate::Update(const WebUpdateEvents& events) {
             DownloadToFile(settings_.ControlFileUrl.resolved(QUrl(file.Name)), target,
                            {settings_.Agent, settings_.TimeoutMs, file.Size + 1, {}});
         } catch (const DownloadError& failure) {
+            const QString detail = QString::fromStdString(failure.what());
+            if (failure.notStored()) {
+                const QString lack = lackOfSpace(settings_.InstallFolder, file.Size);
+                return lack.isEmpty() ? failed(WebUpdateFailure::Install, file.Name, detail, release)
+                                      : failed(WebUpdateFailure::NoSpace, file.Name, lack, release);
+            }
             return failed(failure.tooLarge() ? WebUpdateFailure::FileMismatch : WebUpdateFailure::Connection,
-                          file.Name, QString::fromStdString(failure.what()), release);
+                          file.Name, detail, release);
         }
         if (!matchesRelease(target, file))
             return failed(WebUpdateFailure::FileMismatch, file.Name,
@@ -162,12 +192,19 @@ WebUpdateResult CWebUpdate::Update(const WebUpdateEvents& events) {
         try {
             ExtractReleasePackage(toPath(downloaded), toPath(staging));
         } catch (const PackageError& failure) {
-            return failed(failure.kind() == PackageError::Kind::Unsafe ? WebUpdateFailure::UnsafePackage
-                                                                       : WebUpdateFailure::DamagedPackage,
-                          file.Name, QString::fromStdString(failure.what()), release);
+            if (failure.kind() == PackageError::Kind::Unsafe)
+                return failed(WebUpdateFailure::UnsafePackage, file.Name,
+                              QString::fromStdString(failure.what()), release);
+            // A package that stops unpacking on a full disk is not damaged.
+            if (const QString lack = lackOfSpace(settings_.InstallFolder, file.Size); !lack.isEmpty())
+                return failed(WebUpdateFailure::NoSpace, file.Name, lack, release);
+            return failed(WebUpdateFailure::DamagedPackage, file.Name, QString::fromStdString(failure.what()),
+                          release);
         }
     }
 
+    if (events.OnBeforeInstall)
+        events.OnBeforeInstall();
     status(events, QStringLiteral("Installing"));
     try {
         InstallStagedFiles(toPath(staging), toPath(settings_.InstallFolder),

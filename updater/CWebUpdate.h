@@ -2,7 +2,9 @@
 // update server, compares its version with the installed one, downloads the
 // listed files into a temporary folder inside the installation, verifies
 // them, unpacks the packages and swaps the files in, raising its events on
-// the way.
+// the way. Everything that can refuse a release (signature, free space,
+// sizes, checksums, every package entry) is done before OnBeforeInstall,
+// the one point after which the installation itself changes.
 #pragma once
 
 #include "ReleaseControlFile.h"
@@ -45,6 +47,8 @@ enum class WebUpdateFailure {
     UnsafePackage,
     // A package cannot be read.
     DamagedPackage,
+    // The installation folder has not enough free space for the release.
+    NoSpace,
     // Putting the files in place failed; the installation was restored.
     Install,
     // As Install, but restoring failed too.
@@ -69,6 +73,9 @@ struct WebUpdateEvents {
     std::function<bool(const QStringList& files)> OnGetFileList;
     // Each file, just before it is downloaded.
     std::function<void(const QString& file)> OnBeforeDownload;
+    // Every file is downloaded, verified and unpacked: the files are about
+    // to be put in place. Nothing before this changes the installation.
+    std::function<void()> OnBeforeInstall;
     // After every file is in place.
     std::function<void()> OnSuccess;
 };

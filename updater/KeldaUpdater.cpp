@@ -80,30 +80,33 @@ void wizardStatus(const QString& text) {
         hooks.wizardStatus(text);
 }
 
-// The wizard's word on a failed update, also shown in a message box.
-QString failureText(const WebUpdateResult& result) {
+// The wizard's word on a failed check or update, also shown in a message
+// box: it names the reason.
+QString failureText(WebUpdateFailure failure, const QString& file, const QString& detail) {
     const WizardTexts& texts = state.Wizard;
-    switch (result.Failure) {
+    switch (failure) {
     case WebUpdateFailure::Connection:
-        return texts.ServerUnreachable.arg(result.Detail);
+        return texts.ServerUnreachable.arg(detail);
     case WebUpdateFailure::NotSigned:
         return texts.NotSigned;
     case WebUpdateFailure::ControlFile:
-        return texts.ControlFileInvalid.arg(result.Detail);
+        return texts.ControlFileInvalid.arg(detail);
     case WebUpdateFailure::FileMismatch:
-        return texts.FileMismatch.arg(result.File);
+        return texts.FileMismatch.arg(file);
     case WebUpdateFailure::UnsafePackage:
-        return texts.UnsafePackage.arg(result.File, result.Detail);
+        return texts.UnsafePackage.arg(file, detail);
     case WebUpdateFailure::DamagedPackage:
-        return texts.DamagedPackage.arg(result.File, result.Detail);
+        return texts.DamagedPackage.arg(file, detail);
+    case WebUpdateFailure::NoSpace:
+        return texts.NoSpace.arg(detail);
     case WebUpdateFailure::Install:
-        return texts.InstallFailed.arg(result.Detail);
+        return texts.InstallFailed.arg(detail);
     case WebUpdateFailure::RestoreFailed:
-        return texts.RestoreFailed.arg(result.Detail);
+        return texts.RestoreFailed.arg(detail);
     case WebUpdateFailure::None:
         break;
     }
-    return result.Detail;
+    return detail;
 }
 
 void restartApplication() {
@@ -239,8 +242,10 @@ bool CheckForUpdates(bool force) {
     try {
         newer = CWebUpdate(state.Update).NewVersionAvailable();
     } catch (const WebUpdateError& failure) {
-        log(QString::fromStdString(failure.what()));
-        ShowUpdaterMessage(fixedCaption(), QString::fromLatin1(CheckFailedMessage));
+        const QString detail = QString::fromStdString(failure.what());
+        log(detail);
+        ShowUpdaterMessage(fixedCaption(), QString::fromLatin1(CheckFailedMessage) + QLatin1Char(' ') +
+                                               failureText(failure.failure(), {}, detail));
         return false;
     }
 
@@ -286,6 +291,8 @@ void ButtonBeginOnClick() {
         UpdateOnBeforeDownload(file);
         wizardStatus(state.Wizard.Downloading.arg(file));
     };
+    bool applicationEnded = false;
+    events.OnBeforeInstall = [&applicationEnded] { applicationEnded = UpdateOnBeforeInstall(); };
     events.OnSuccess = [] {
         wizardStatus(state.Wizard.Installing);
         UpdateOnSuccess();
@@ -309,7 +316,10 @@ void ButtonBeginOnClick() {
     case WebUpdateResult::Outcome::Stopped:
         break;
     case WebUpdateResult::Outcome::Failed: {
-        const QString text = failureText(result);
+        // The old files are back in place: so is the application.
+        if (applicationEnded && result.Failure == WebUpdateFailure::Install)
+            restartApplication();
+        const QString text = failureText(result.Failure, result.File, result.Detail);
         log(result.Detail);
         wizardStatus(text);
         ShowUpdaterMessage(Localized(QStringLiteral("window_title")), text);
@@ -362,20 +372,23 @@ int _RemoveReadOnlyProperties(const QString& folder) {
     return static_cast<int>(cleared.Result);
 }
 
-void _KillApplication() {
+bool _KillApplication() {
     const std::vector<qint64> running = FindApplicationProcesses(ApplicationExecutableName(state.AppName));
     if (!TerminateProcesses(running))
         ShowUpdaterMessage(Localized(QStringLiteral("window_title")),
                            Localized(QStringLiteral("terminate_process_fail")));
+    return !running.empty();
 }
 
 void UpdateOnStatus(const QString&) {}
 
-void UpdateOnBeforeDownload(const QString&) {
+void UpdateOnBeforeDownload(const QString&) {}
+
+bool UpdateOnBeforeInstall() {
     if (!state.KillPending)
-        return;
+        return false;
     state.KillPending = false;
-    _KillApplication();
+    return _KillApplication();
 }
 
 bool UpdateOnGetFileList(const QStringList& files) {

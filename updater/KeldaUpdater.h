@@ -19,7 +19,8 @@ inline constexpr const char* UpdaterIniFileName = "updater.ini";
 // The caption of the messages with fixed English texts.
 inline constexpr const char* FixedCaption = "KELDA Updater";
 inline constexpr const char* IniWriteFailedMessage = "Could not write to ini due to permission restrictions.";
-inline constexpr const char* CheckFailedMessage = "Could not check updates due to permission restrictions.";
+// The check failed: the reason follows (the wizard's text for it).
+inline constexpr const char* CheckFailedMessage = "Could not check updates:";
 
 // The fields of the updater's window, besides its controls.
 struct UpdaterState {
@@ -32,6 +33,8 @@ struct UpdaterState {
     QString AppName;
     QString LanguageCode;
     bool FoldersSet = false;
+    // Set at start; cleared when a release is about to be put in place,
+    // which then ends the running application.
     bool KillPending = false;
     LocalizationTable Localization;
     // The state of box_check_automatically.
@@ -89,10 +92,15 @@ void _Terminate();
 // 0 when every file of `folder` could be made writable, else 1, 2 or 3 as
 // ReadOnlyClearing says (after a message).
 int _RemoveReadOnlyProperties(const QString& folder);
-void _KillApplication();
+// Ends the running copies of the application; whether there were any.
+bool _KillApplication();
 
 // The component's events.
 void UpdateOnStatus(const QString& status);
 void UpdateOnBeforeDownload(const QString& file);
+// Everything is downloaded and verified: the application is ended now, and
+// only now, so that a refused release leaves it running. Whether a running
+// copy was ended.
+bool UpdateOnBeforeInstall();
 bool UpdateOnGetFileList(const QStringList& files);
 void UpdateOnSuccess();

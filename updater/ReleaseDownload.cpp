@@ -21,6 +21,7 @@ void get(const QUrl& address, const DownloadOptions& options,
     QNetworkReply* reply = manager.get(request);
     QString failure;
     bool tooLarge = false;
+    bool notStored = false;
     qint64 received = 0;
     auto stop = [&](const QString& why) {
         if (failure.isEmpty())
@@ -44,6 +45,7 @@ void get(const QUrl& address, const DownloadOptions& options,
             return;
         }
         if (!sink(piece)) {
+            notStored = true;
             stop(QStringLiteral("the data of %1 cannot be stored").arg(address.toString()));
             return;
         }
@@ -64,7 +66,7 @@ void get(const QUrl& address, const DownloadOptions& options,
     if (failure.isEmpty() && (status < 200 || status > 299))
         failure = QStringLiteral("%1: HTTP status %2").arg(address.toString()).arg(status);
     if (!failure.isEmpty())
-        throw DownloadError(failure, tooLarge);
+        throw DownloadError(failure, tooLarge, notStored);
 }
 
 } // namespace
@@ -81,8 +83,9 @@ QByteArray DownloadBytes(const QUrl& address, const DownloadOptions& options) {
 void DownloadToFile(const QUrl& address, const QString& path, const DownloadOptions& options) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw DownloadError(QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
+        throw DownloadError(QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()), false,
+                            true);
     get(address, options, [&](const QByteArray& piece) { return file.write(piece) == piece.size(); });
     if (!file.flush())
-        throw DownloadError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        throw DownloadError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()), false, true);
 }

@@ -12,13 +12,16 @@
 
 class DownloadError : public std::runtime_error {
 public:
-    explicit DownloadError(const QString& message, bool tooLarge = false)
-        : std::runtime_error(message.toStdString()), tooLarge_(tooLarge) {}
+    explicit DownloadError(const QString& message, bool tooLarge = false, bool notStored = false)
+        : std::runtime_error(message.toStdString()), tooLarge_(tooLarge), notStored_(notStored) {}
     // The server offered more data than allowed.
     bool tooLarge() const { return tooLarge_; }
+    // The transfer went well but the data could not be written here.
+    bool notStored() const { return notStored_; }
 
 private:
     bool tooLarge_;
+    bool notStored_;
 };
 
 struct DownloadOptions {

@@ -1,5 +1,7 @@
 #include "UpdaterLocalization.h"
 
+#include "XmlDocumentText.h"
+
 #include <QFile>
 
 #include <pugixml.hpp>
@@ -47,21 +49,36 @@ std::optional<LocalizationTable> LoadLocalizationFile(const QString& path, const
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
 
+    const std::string_view original(content.constData(), static_cast<std::size_t>(content.size()));
+    const PreparedXml prepared = prepareXmlText(original);
+    if (!prepared.ok())
+        return std::nullopt;
+    const std::string_view text = prepared.textOf(original);
     pugi::xml_document document;
-    // Default parsing: comments are dropped and no DOCTYPE or entity is acted on.
-    if (!document.load_buffer(content.constData(), static_cast<std::size_t>(content.size())))
+    // Default parsing: comments are dropped.
+    if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
         return std::nullopt;
     const pugi::xml_node root = document.document_element();
     if (!root)
         return std::nullopt;
 
+    // A language the file does not know (or a text it lacks) reads in
+    // English, from the file or built in, never as a blank caption.
     const QByteArray language = languageCode.toUtf8();
-    LocalizationTable table;
+    const LocalizationTable english = BuiltInLocalization();
+    LocalizationTable table = english;
     for (const pugi::xml_node key : root.children()) {
         if (key.type() != pugi::node_element)
             continue;
-        table[QString::fromUtf8(key.name())] =
-            QString::fromUtf8(key.child(language.constData()).text().get());
+        const QString name = QString::fromUtf8(key.name());
+        QString text = QString::fromUtf8(key.child(language.constData()).text().get());
+        if (text.isEmpty())
+            text = QString::fromUtf8(key.child(FallbackLanguageCode).text().get());
+        if (text.isEmpty()) {
+            const auto builtIn = english.find(name);
+            text = builtIn != english.end() ? builtIn->second : QString();
+        }
+        table[name] = text;
     }
     return table;
 }

@@ -19,8 +19,13 @@ inline constexpr const char* LocaleFileMessage =
 // The thirteen keys with their English texts.
 LocalizationTable BuiltInLocalization();
 
+// The language code whose texts stand in for those a language lacks.
+inline constexpr const char* FallbackLanguageCode = "EN";
+
 // For each element under the document element: its name → the text of its
-// child element named `languageCode` (empty when that child is missing).
-// Comments and other non-element nodes are not keys. Nothing when the file
-// cannot be read or is not well-formed XML.
+// child element named `languageCode`; when that is missing or empty, the
+// text of its "EN" child, else the built-in English text of the key. The
+// built-in keys the file lacks keep their English texts. Comments and other
+// non-element nodes are not keys. Nothing when the file cannot be read, is
+// not in an encoding the updater decodes, or is not well-formed XML.
 std::optional<LocalizationTable> LoadLocalizationFile(const QString& path, const QString& languageCode);

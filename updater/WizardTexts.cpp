@@ -24,6 +24,8 @@ WizardTexts portuguese() {
         QStringLiteral("O pacote %1 contém uma entrada que sairia da pasta de instalação (%2). "
                        "Nada foi instalado.");
     texts.DamagedPackage = QStringLiteral("O pacote %1 não pôde ser lido (%2). Nada foi instalado.");
+    texts.NoSpace =
+        QStringLiteral("Não há espaço livre suficiente na pasta de instalação (%1). Nada foi instalado.");
     texts.InstallFailed =
         QStringLiteral("Os novos arquivos não puderam ser instalados (%1). A instalação foi restaurada.");
     texts.RestoreFailed =
@@ -55,6 +57,8 @@ WizardTexts english() {
         QStringLiteral("The package %1 holds an entry that would leave the installation folder "
                        "(%2). Nothing was installed.");
     texts.DamagedPackage = QStringLiteral("The package %1 could not be read (%2). Nothing was installed.");
+    texts.NoSpace = QStringLiteral(
+        "There is not enough free space in the installation folder (%1). Nothing was installed.");
     texts.InstallFailed =
         QStringLiteral("The new files could not be installed (%1). The installation was restored.");
     texts.RestoreFailed =

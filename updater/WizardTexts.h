@@ -22,6 +22,8 @@ struct WizardTexts {
     // %1 file name, %2 what was refused.
     QString UnsafePackage;
     QString DamagedPackage;
+    // %1 the space needed and the space free.
+    QString NoSpace;
     QString InstallFailed;
     QString RestoreFailed;
 };

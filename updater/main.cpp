@@ -2,9 +2,13 @@
 #include "FUpdate.h"
 #include "KeldaUpdater.h"
 
+#include "VersionOption.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    if (answerVersionOption(argc, argv, "KeldaUpdater"))
+        return 0;
     QApplication application(argc, argv);
     InstallWidgetPrompts();
     SetUpdaterExit([] { QCoreApplication::exit(0); });

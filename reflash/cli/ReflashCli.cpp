@@ -10,6 +10,7 @@
 #include "FirmwareFile.h"
 #include "ModelTable.h"
 #include "SerialPortRecords.h"
+#include "VersionOption.h"
 
 #include <cstdio>
 #include <cstring>
@@ -90,6 +91,8 @@ int Models() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (answerVersionOption(argc, argv, "reflash-cli"))
+        return 0;
     if (argc < 2)
         return Usage();
     const std::string_view command = argv[1];

@@ -121,16 +121,30 @@ TEST_F(OptionsDialogTest, CancelStoresNothing) {
     }
 }
 
-// The list offers Portuguese and English; a stored language 2 to 4 (a file
-// the updater wrote) shows no item and is kept by Ok.
-TEST_F(OptionsDialogTest, ALanguageTheListDoesNotOfferIsKept) {
+// The list offers Portuguese and English; a stored language 2 to 4 (the
+// updater writes them), which has no language file here, shows no item and
+// is kept by Ok. The dialog's texts are the English ones meanwhile, so it
+// stays usable; a language can still be chosen.
+TEST_F(OptionsDialogTest, ALanguageTheListDoesNotOfferIsKeptAndTheDialogSpeaksEnglish) {
     SetLanguage(3);
     TFormOptions dialog(nullptr);
     dialog.show();
     EXPECT_EQ(dialog.ComboLanguage->currentIndex(), -1);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Options"));
+    EXPECT_EQ(dialog.GroupConfigurationItems->button(0)->text(), GetTextIn(52, 1));
+    EXPECT_EQ(dialog.LabelPassword->text(), GetTextIn(61, 1));
+    EXPECT_EQ(dialog.ButtonOk->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog.ButtonCancel->text(), QStringLiteral("Cancel"));
     QTest::mouseClick(dialog.ButtonOk, Qt::LeftButton);
     EXPECT_EQ(GetLanguage(), 3);
     EXPECT_FALSE(GetLanguageChanged());
+
+    TFormOptions again(nullptr);
+    again.show();
+    again.ComboLanguage->setCurrentIndex(0);
+    QTest::mouseClick(again.ButtonOk, Qt::LeftButton);
+    EXPECT_EQ(GetLanguage(), 0);
+    EXPECT_TRUE(GetLanguageChanged());
 }
 
 TEST_F(OptionsDialogTest, PasswordTakesDigitsOnlyAndIsMasked) {

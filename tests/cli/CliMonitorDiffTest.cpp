@@ -112,6 +112,23 @@ TEST_F(CliMonitorDiff, MonitorShowsFailedReadsInTheBlockOnceTheInstrumentAnswere
     EXPECT_TRUE(never.err.contains(QStringLiteral("does not answer"))) << never.err.toStdString();
 }
 
+// Whether the KM-800 shows a channel's value and total depends on the
+// channel's mode, which is not on the monitoring list: the page has read it
+// for its first screen, the command reads it before choosing the rows.
+TEST_F(CliMonitorDiff, MonitorReadsWhatTheRowsVisibilityDependsOn) {
+    SimulatorProcess km800({"--device-id", "800", "--tcp", "127.0.0.1:0", "--data-dir", Built});
+    ASSERT_FALSE(km800.endpoint().isEmpty()) << km800.errors().toStdString();
+    const CliRun monitor = run({"monitor", "--tcp", km800.endpoint(), "--count", "1"});
+    ASSERT_EQ(monitor.exitCode, 0) << monitor.err.toStdString();
+    EXPECT_FALSE(monitor.out.contains(QStringLiteral("! "))) << monitor.out.toStdString();
+    for (int channel = 1; channel <= 8; ++channel)
+        for (const char* kind : {"PV", "TT"}) {
+            const QString mnemonic = QStringLiteral("(C%1%2)").arg(channel).arg(QLatin1String(kind));
+            EXPECT_TRUE(monitor.out.contains(mnemonic)) << mnemonic.toStdString() << "\n"
+                                                        << monitor.out.toStdString();
+        }
+}
+
 TEST_F(CliMonitorDiff, MonitorTakesTheListFromTheCatalogueOrAnInterfaceFile) {
     auto instrument = kx110();
     const QString kdd = Built + "/descriptors/kx110_113.kdd";

@@ -76,6 +76,30 @@ TEST_F(CliInstrumentCommands, ReadWithoutDescriptionRecognisesTheInstrumentAndRe
         EXPECT_TRUE(lines[i].startsWith(uniqueIdentifierOf(*bundled.Registers.Registers[i]) + '\t')) << i;
 }
 
+// A text computed from other registers (the process value's decimal point)
+// is shown as the page shows it: those are read first, and only the asked
+// registers are printed. One the instrument will not give leaves the text
+// unknown, and standard error says which.
+TEST_F(CliInstrumentCommands, ReadFirstReadsWhatTheTextsAreComputedFrom) {
+    const QStringList kx110{"--device-id", "110", "--tcp", "127.0.0.1:0", "--values",
+                            fixture(QStringLiteral("monitor/kx110_process_values.cfg"))};
+    sim_ = std::make_unique<SimulatorProcess>(kx110);
+    ASSERT_FALSE(sim_->endpoint().isEmpty()) << sim_->errors().toStdString();
+    const CliRun shown = run({"read", "--tcp", sim_->endpoint(), "HR_PV", "HR_PVMX"});
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_EQ(shown.out, "HR_PV\t1234\t123.4\nHR_PVMX\t1500\t150.0\n");
+    EXPECT_EQ(shown.err, "");
+
+    // The decimal point (address 22) is refused.
+    sim_ = std::make_unique<SimulatorProcess>(kx110 + QStringList{"--exception-at", "22"});
+    ASSERT_FALSE(sim_->endpoint().isEmpty()) << sim_->errors().toStdString();
+    const CliRun unknown = run({"read", "--tcp", sim_->endpoint(), "--timeout", "400", "HR_PV", "HR_PVMX"});
+    EXPECT_EQ(unknown.exitCode, 0);
+    EXPECT_EQ(unknown.out, "HR_PV\t1234\t\nHR_PVMX\t1500\t\n");
+    EXPECT_EQ(unknown.err, "vantrel-cli: HR_PV: shown as unknown: HR_DPPO could not be read\n"
+                           "vantrel-cli: HR_PVMX: shown as unknown: HR_DPPO could not be read\n");
+}
+
 TEST_F(CliInstrumentCommands, ReadOverASerialPort) {
     sim_ = std::make_unique<SimulatorProcess>(simulatorDescriptionArguments() << "--pty");
     ASSERT_FALSE(sim_->endpoint().isEmpty()) << sim_->errors().toStdString();

@@ -32,7 +32,7 @@ TEST(LanguageFile, EveryTextElementHoldsItsPlace) {
                                // the processing instruction is skipped
                                "Mixed cdata text",
                                "Line one\nline two",
-                               "&product;", // entities of a DTD are never expanded
+                               "Kelda", // an entity the file declares itself
                                "Last",
                            }));
 }
@@ -48,11 +48,25 @@ TEST(LanguageFile, FilesThatAreNotLanguageFilesGiveNothing) {
         "<Strings language=\"\"><s>a</s></Strings>",
         "<Strings language=\"one\"><s>a</s></Strings>",
         "<Strings language=\"1.0\"><s>a</s></Strings>",
+        // text the program cannot decode is never read as garbage
+        "<?xml version=\"1.0\"?><Strings language=\"0\"><s>Configura\xE7\xE3o</s></Strings>",
+        "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><Strings language=\"0\"><s>a</s></Strings>",
     };
     for (const char* content : rejected)
         EXPECT_FALSE(readLanguageFile(content)) << content;
 
     EXPECT_FALSE(readLanguageFileAt(Entries + "no_such_file.ksl"));
+}
+
+// Translators on Windows save in its code page.
+TEST(LanguageFile, FileInACodePageReadsAsWritten) {
+    const std::optional<LanguageFile> file =
+        readLanguageFile("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+                         "<Strings language=\"0\"><s>Configura\xE7\xE3o \x80</s><s>\x93"
+                         "aspas\x94</s></Strings>");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Texts,
+              QStringList({QStringLiteral("Configuração €"), QStringLiteral("\u201Caspas\u201D")}));
 }
 
 TEST(LanguageFile, LanguageAttributeIsAnyInteger) {

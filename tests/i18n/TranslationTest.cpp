@@ -47,8 +47,38 @@ TEST_F(Translation, GetTextFollowsTheLanguageOfTheSettings) {
     EXPECT_EQ(GetText(2), QString("Op\u00e7\u00f5es"));
     SetLanguage(1);
     EXPECT_EQ(GetText(2), "Options");
-    SetLanguage(5);
-    EXPECT_EQ(GetText(2), "");
+}
+
+// The updater stores languages 2 to 4, which may have no file, or a file
+// that lacks texts: those come in English rather than blank, and in
+// language 0 when English lacks them too.
+TEST_F(Translation, TextsTheCurrentLanguageLacksComeInEnglish) {
+    const struct {
+        int language;
+        StringsList::String identifier;
+        const char* expected;
+    } cases[] = {
+        {2, 1, "Comunicaci\u00f3n"}, // its own text
+        {2, 5, "Total"},             // beyond the Spanish file
+        {2, 4, "Total"},             // blank in English too: language 0
+        {0, 5, "Total"},             // a blank entry
+        {4, 3, "Alarm"},             // a file with two entries
+        {5, 2, "Options"},           // no language at all
+        {-1, 2, "Options"},
+        {1, 0, ""},
+        {1, 1000, ""},
+    };
+    for (const auto& c : cases) {
+        SetLanguage(c.language);
+        EXPECT_EQ(GetText(c.identifier), QString::fromUtf8(c.expected)) << c.language << "/" << c.identifier;
+    }
+    // Description texts too.
+    SetLanguage(2);
+    EXPECT_EQ(TranslateKnownText("Alarme alto"), "High alarm");
+
+    LoadLanguages(Strings + "later_file_wins");
+    SetLanguage(3);
+    EXPECT_EQ(GetText(1), "New one");
 }
 
 TEST_F(Translation, FindsTheLowestIdentifierOfTheLastLanguageHoldingTheText) {

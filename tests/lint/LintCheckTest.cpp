@@ -76,6 +76,7 @@ TEST_P(LintFixture, ReportsTheDefectAtItsLine) {
 
 const Expected Defects[] = {
     {"not_xml", "device.kdd", 186, "error", "not-xml"},
+    {"text_not_in_declared_encoding", "device.kdd", 11, "error", "not-xml"},
     {"wrong_root", "device.kdd", 2, "error", "wrong-root"},
     {"address_not_a_number", "device.kdd", 81, "error", "unreadable"},
     {"no_partner_firmware_differs", "device.kdd", 3, "error", "no-partner"},

@@ -134,6 +134,29 @@ TEST_F(RepresentationTest, ExponentFromAnotherRegisterOrFromTheValue) {
     EXPECT_EQ(Typed("150"), 1500);
 }
 
+// A 64-bit value has at most 19 digits: more decimals than that only show
+// zeros. An exponent register never read (bound as 2^63 - 1) must not turn
+// a value into a text of a thousand zeros.
+TEST_F(RepresentationTest, DecimalsAreBoundedByTheDigitsOfA64BitValue) {
+    UseDotLocale();
+    UseExponent("HR_DPPO");
+    Install();
+    const struct {
+        qint64 exponent;
+        qint64 raw;
+        const char* shown;
+    } cases[] = {
+        {18, 1234, "0.000000000000001234"},
+        {19, 1234, "0.0000000000000001234"},
+        {20, 1234, "0.0000000000000000123"},
+        {UnknownValue, 1234, "0.0000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        SetRegisterValue("HR_DPPO", c.exponent);
+        EXPECT_EQ(Shown(c.raw), c.shown) << c.exponent;
+    }
+}
+
 TEST_F(RepresentationTest, DecimalPointLeavesTextsThatAreNoNumbers) {
     UseDotLocale();
     SetTypes(*reg_, "int", "hexa");

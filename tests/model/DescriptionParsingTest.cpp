@@ -1,10 +1,13 @@
 // How description documents are parsed: an element's first text kept in the
 // element itself must read exactly as the text node it stands for, documents
 // where that would lose a node are parsed the plain way, and the file loader
-// gives what reading the same bytes from memory gives.
+// gives what reading the same bytes from memory gives, in whatever encoding
+// and with whatever entities of its own the author wrote the file.
 #include "DescriptionTestSupport.h"
+#include "InterfaceReader.h"
 #include "XmlValueAccess.h"
 
+#include <QDir>
 #include <QStringConverter>
 
 #include <gtest/gtest.h>
@@ -164,3 +167,107 @@ TEST_F(DescriptionLoading, DefaultStatementsAreSeparateObjectsPerField) {
 }
 
 } // namespace
+
+// Descriptions written on Windows come in its code page, and authors
+// declare entities for texts they repeat: both read as written, from a file,
+// from memory and in a folder pass. What cannot be decoded or expanded makes
+// the file unreadable, with a reason that names it.
+class AuthorsFiles : public DataFolderTest {
+protected:
+    // The complete fixture with its commercial name written as `name` (raw
+    // bytes) under the given declaration and internal subset.
+    static QByteArray description(const QByteArray& declaration, const QByteArray& subset,
+                                  const QByteArray& name) {
+        QByteArray document =
+            withReplaced(descriptionFixture("current_format_complete.kdd"),
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", declaration + subset);
+        return withReplaced(document, "<ComercialName>Kelda Thermostat 120</ComercialName>",
+                            "<ComercialName>" + name + "</ComercialName>");
+    }
+};
+
+TEST_F(AuthorsFiles, CodePagesAndOwnEntitiesReadAsWritten) {
+    ASSERT_TRUE(QDir(dataFolder.path()).mkpath(QStringLiteral("descriptors")));
+    const QString written = QStringLiteral("Configuração €");
+    const struct {
+        const char* file;
+        QByteArray document;
+    } cases[] = {
+        {"windows1252.kdd",
+         description("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "", "Configura\xE7\xE3o \x80")},
+        {"latin9.kdd",
+         description("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>", "", "Configura\xE7\xE3o \xA4")},
+        {"entity.kdd",
+         description("<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                     "\n<!DOCTYPE Device [ <!ENTITY euro \"€\"> <!ENTITY name \"Configuração &euro;\"> ]>",
+                     "&name;")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeDataFile(QStringLiteral("descriptors/") + QLatin1String(c.file), c.document);
+        QString failure;
+        EXPECT_EQ(readDeviceDescription(
+                      dataFolder.filePath(QStringLiteral("descriptors/") + QLatin1String(c.file)), &failure)
+                      .About.ComercialName,
+                  written);
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(readDeviceDescriptionFromMemory(c.document, &failure).About.ComercialName, written);
+    }
+    const QList<Device> folder = readAllDeviceDescriptions();
+    ASSERT_EQ(folder.size(), 3);
+    for (const Device& device : folder)
+        EXPECT_EQ(device.About.ComercialName, written);
+
+    QByteArray interface;
+    {
+        QFile file(QStringLiteral(VANTREL_FIXTURES_DIR "/interfaces/version2_complete.kid"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        interface = file.readAll()
+                        .replace("encoding=\"UTF-8\"", "encoding=\"windows-1252\"")
+                        .replace("<ExpandedName>Entrada</ExpandedName>",
+                                 "<ExpandedName>Configura\xE7\xE3o \x80</ExpandedName>");
+    }
+    writeDataFile(QStringLiteral("descriptors/windows1252.kid"), interface);
+    QString failure;
+    const InterfaceStructure structure = readInterfaceDescription(
+        dataFolder.filePath(QStringLiteral("descriptors/windows1252.kid")), &failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_FALSE(structure.Categories.isEmpty());
+    EXPECT_EQ(structure.Categories.first()->CategoryInformation.ExpandedName, written);
+}
+
+TEST_F(AuthorsFiles, WhatCannotBeDecodedOrExpandedIsAnErrorNamingTheFile) {
+    QByteArray bomb = "\n<!DOCTYPE Device [ <!ENTITY a "
+                      "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
+    for (char level = 'b'; level <= 'h'; ++level) {
+        bomb += QByteArray("<!ENTITY ") + level + " \"";
+        for (int i = 0; i < 10; ++i)
+            bomb += QByteArray("&") + char(level - 1) + ";";
+        bomb += "\">";
+    }
+    bomb += "]>";
+    const struct {
+        const char* file;
+        QByteArray document;
+        const char* reason;
+    } cases[] = {
+        {"undeclared_code_page.kdd", description("<?xml version=\"1.0\"?>", "", "Configura\xE7\xE3o"),
+         "undeclared_code_page.kdd: byte 0xE7 on line"},
+        {"unknown_encoding.kdd", description("<?xml version=\"1.0\" encoding=\"KOI8-R\"?>", "", "x"),
+         "unknown_encoding.kdd: the encoding \"KOI8-R\" is not one the program reads"},
+        {"entity_bomb.kdd", description("<?xml version=\"1.0\"?>", bomb, "&h;"),
+         "entity_bomb.kdd: its entities expand to more than 8 MiB"},
+        {"external_entity.kdd",
+         description("<?xml version=\"1.0\"?>", "<!DOCTYPE Device [<!ENTITY e SYSTEM \"/etc/hostname\">]>",
+                     "&e;"),
+         "external_entity.kdd: the entity &e; is declared as an external file, which is never read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeDataFile(QLatin1String(c.file), c.document);
+        QString failure;
+        EXPECT_TRUE(
+            isDefaultDevice(readDeviceDescription(dataFolder.filePath(QLatin1String(c.file)), &failure)));
+        EXPECT_TRUE(failure.startsWith(QLatin1String(c.reason))) << failure.toStdString();
+    }
+}

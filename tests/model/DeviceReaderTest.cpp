@@ -358,15 +358,34 @@ TEST_F(CurrentFormat, CommentsAreNotNodes) {
     EXPECT_TRUE(device.Communication.SupportedCommands.isEmpty());
 }
 
-TEST_F(CurrentFormat, DocumentTypeIsAcceptedButNothingInItIsExpanded) {
+// The fixture's entities would grow to gigabytes: refused. Entities within
+// the bound are expanded; an external one is never fetched.
+TEST_F(CurrentFormat, DocumentTypeEntitiesAreExpandedWithinABoundAndNeverFetched) {
     QString failure;
-    const Device device =
+    Device device =
         readDeviceDescription(descriptionFixturePath("doctype_with_entity_declarations.kdd"), &failure);
+    EXPECT_TRUE(isDefaultDevice(device));
+    EXPECT_TRUE(failure.startsWith("doctype_with_entity_declarations.kdd: its entities expand to more than"))
+        << failure.toStdString();
+
+    const QByteArray bounded =
+        withReplaced(withReplaced(descriptionFixture("doctype_with_entity_declarations.kdd"),
+                                  "<ProductName>&lol9;</ProductName>", "<ProductName>&lol1;</ProductName>"),
+                     "<ComercialName>&secret;</ComercialName>", "<ComercialName>&lol;</ComercialName>");
+    device = readDeviceDescriptionFromMemory(bounded, &failure);
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     EXPECT_EQ(device.Identification.DeviceIdentifier, 4);
-    EXPECT_EQ(device.About.ProductName, "&lol9;");
-    EXPECT_EQ(device.About.ComercialName, "&secret;");
+    EXPECT_EQ(device.About.ProductName, QStringLiteral("lol").repeated(10));
+    EXPECT_EQ(device.About.ComercialName, "lol");
     EXPECT_EQ(device.About.Description, "A & B A");
+
+    device = readDeviceDescriptionFromMemory(withReplaced(bounded, "<ComercialName>&lol;</ComercialName>",
+                                                          "<ComercialName>&secret;</ComercialName>"),
+                                             &failure);
+    EXPECT_TRUE(isDefaultDevice(device));
+    EXPECT_TRUE(
+        failure.startsWith("the entity &secret; is declared as an external file, which is never read"))
+        << failure.toStdString();
 }
 
 // ---------------------------------------------------------------------------

@@ -143,8 +143,8 @@ TEST(InterfaceReader, CommentsAreNoEntriesAndTheDocumentTypeIsAccepted) {
     EXPECT_EQ(failure, "");
     EXPECT_EQ(structure.Identification.DeviceIdentification.DeviceIdentifier, 120);
     ASSERT_EQ(structure.Categories.size(), 1);
-    // An entity declared in the document type is never expanded.
-    EXPECT_EQ(structure.Categories[0]->CategoryInformation.ExpandedName, "&maker;");
+    // An entity the document declares itself is expanded.
+    EXPECT_EQ(structure.Categories[0]->CategoryInformation.ExpandedName, "Kelda");
     ASSERT_EQ(structure.Categories[0]->Screens.size(), 1);
     EXPECT_EQ(identifiers(structure.Categories[0]->Screens[0]->Registers), (QStringList{"HR_A", "HR_C"}));
     EXPECT_TRUE(structure.Monitoring.Registers.isEmpty());

@@ -12,14 +12,34 @@ namespace {
 const QString fixture =
     QStringLiteral(VANTREL_FIXTURES_DIR "/updater/localization_with_comment_between_keys.xml");
 
-TEST(LocalizationFile, EachKeyElementGivesTheTextOfItsLanguageChild) {
+// What a language lacks comes in English: from the file's "EN" child, else
+// the built-in text; never blank.
+TEST(LocalizationFile, EachKeyElementGivesTheTextOfItsLanguageChildElseEnglish) {
+    LocalizationTable expected = BuiltInLocalization();
+    expected["window_title"] = "Atualizador KELDA";
+    expected["button_close"] = "Fechar";
+    expected["button_check_updates"] = "Check Updates"; // no PTBR child
     const auto table = LoadLocalizationFile(fixture, QStringLiteral("PTBR"));
     ASSERT_TRUE(table.has_value());
-    const LocalizationTable expected{
-        {"button_check_updates", ""}, {"button_close", "Fechar"}, {"window_title", "Atualizador KELDA"}};
     EXPECT_EQ(*table, expected);
-    EXPECT_EQ(LoadLocalizationFile(fixture, QStringLiteral("EN"))->at("button_check_updates"),
-              "Check Updates");
+
+    for (const char* other : {"ES", "GE", "FR", ""}) {
+        const auto english = LoadLocalizationFile(fixture, QString::fromLatin1(other));
+        ASSERT_TRUE(english.has_value());
+        EXPECT_EQ(*english, BuiltInLocalization()) << other;
+    }
+
+    // A file in a code page reads as written.
+    QTemporaryDir folder;
+    const QString latin1 = folder.filePath("latin1.xml");
+    QFile file(latin1);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+        "<Localization><button_close><PTBR>Fechar a atualiza\xE7\xE3o</PTBR></button_close></Localization>");
+    file.close();
+    EXPECT_EQ(LoadLocalizationFile(latin1, "PTBR")->at("button_close"),
+              QStringLiteral("Fechar a atualização"));
 }
 
 TEST(LocalizationFile, MissingOrBrokenFileGivesNothing) {
@@ -56,8 +76,8 @@ TEST_F(LocalizationAtStart, MissingFileIsSaidAndTheEnglishTextsAreUsed) {
     EXPECT_EQ(Updater().Localization, BuiltInLocalization());
 }
 
-// The file is looked for in the current folder; a key it lacks reads as the
-// empty text and is added to the table.
+// The file is looked for in the current folder; a key it lacks keeps its
+// English text.
 TEST_F(LocalizationAtStart, FileInTheCurrentFolderIsReadInTheGivenLanguage) {
     configureUpdater(UnreachableBaseAddress());
     QDir(current()).mkdir("updater");
@@ -65,8 +85,9 @@ TEST_F(LocalizationAtStart, FileInTheCurrentFolderIsReadInTheGivenLanguage) {
     start({"Vantrel", "ptbr"});
     EXPECT_FALSE(messages.contains("Could not open locale file. The updater will start in english."));
     EXPECT_EQ(Localized("window_title"), "Atualizador KELDA");
-    EXPECT_EQ(Localized("new_update_available"), "");
-    EXPECT_EQ(Updater().Localization.count("new_update_available"), 1u);
+    EXPECT_EQ(Localized("new_update_available"), BuiltInLocalization().at("new_update_available"));
+    EXPECT_EQ(Localized("no_such_key"), "");
+    EXPECT_EQ(Updater().Localization.count("no_such_key"), 1u);
     EXPECT_EQ(Updater().Wizard.Caption, "Atualização de software");
 }
 

@@ -38,6 +38,10 @@ ReleaseServer::ReleaseServer() {
 }
 
 ReleaseServer::~ReleaseServer() {
+    stop();
+}
+
+void ReleaseServer::stop() {
     process_.kill();
     process_.waitForFinished(5000);
 }

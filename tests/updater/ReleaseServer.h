@@ -21,6 +21,8 @@ public:
     QString root() const { return root_.path(); }
     // "http://127.0.0.1:<port>/".
     QString baseAddress() const;
+    // Nothing answers at the address any more.
+    void stop();
 
 private:
     QTemporaryDir root_;

@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
 
-const QString checkFailed = QStringLiteral("Could not check updates due to permission restrictions.");
+// The start of the message of a failed check; the reason follows.
+const QString checkFailed = QStringLiteral("Could not check updates: ");
 
 // Tests whose subject is not Vantrel itself update an application of another
 // name, so that no running Vantrel of the user is ended by them.
@@ -142,20 +144,23 @@ TEST_F(UpdateFlow, CheckUpdateThatCannotBeWrittenIsSaidAndTheCheckGoesOn) {
     EXPECT_TRUE(messages.contains("Could not write to ini due to permission restrictions."));
     // The check went on with "1", against the default server (this machine,
     // port 81), which holds no release.
-    EXPECT_TRUE(messages.contains(checkFailed));
+    EXPECT_TRUE(messages.last().startsWith(checkFailed)) << messages.join("|").toStdString();
 }
 
 // An unreachable server, a server without the release, and control files
-// that are not signed right all end the check the same way, and the stored
-// choice stays as it was.
-TEST_F(UpdateFlow, FailedCheckIsSaidAndLeavesTheStoredChoice) {
+// that are not signed right all end the check, each with its reason, and
+// the stored choice stays as it was.
+TEST_F(UpdateFlow, FailedCheckSaysWhyAndLeavesTheStoredChoice) {
     const QByteArray body = ControlFileBody({}, {{"readme.txt", "new"}});
-    const std::vector<std::pair<QString, QByteArray>> servers{
-        {UnreachableBaseAddress(), {}},
-        {server.baseAddress(), {}},
-        {server.baseAddress(), body},
-        {server.baseAddress(), SignedControlFile(body).replace("VERSION=2.0.0.0", "VERSION=3.0.0.0")}};
-    for (const auto& [address, controlFile] : servers) {
+    const WizardTexts english = WizardTextSet("EN");
+    const QString unreachable = english.ServerUnreachable.section("%1", 0, 0);
+    const std::vector<std::tuple<QString, QByteArray, QString>> servers{
+        {UnreachableBaseAddress(), {}, unreachable},
+        {server.baseAddress(), {}, unreachable},
+        {server.baseAddress(), body, english.NotSigned},
+        {server.baseAddress(), SignedControlFile(body).replace("VERSION=2.0.0.0", "VERSION=3.0.0.0"),
+         english.NotSigned}};
+    for (const auto& [address, controlFile, reason] : servers) {
         QDir(server.root()).removeRecursively();
         QDir().mkpath(server.root());
         if (!controlFile.isEmpty())
@@ -164,15 +169,15 @@ TEST_F(UpdateFlow, FailedCheckIsSaidAndLeavesTheStoredChoice) {
         messages.clear();
         configureUpdater(address, "0");
         EXPECT_FALSE(start({"Vantrel", "EN", "force"}));
-        EXPECT_EQ(messages.last(), checkFailed);
+        EXPECT_TRUE(messages.last().startsWith(checkFailed + reason)) << messages.last().toStdString();
         EXPECT_FALSE(Updater().WindowShown);
         EXPECT_EQ(iniValue(updaterIni(), "UPDATE", "CHECKUPDATE"), "0");
         EXPECT_EQ(iniValue(updaterIni(), "UPDATE", "HASNEWUPDATE"), "<missing>");
     }
 }
 
-// The whole way: the running Vantrel is ended before the first download,
-// the files are replaced, the language is written into Vantrel's own
+// The whole way: the running Vantrel is ended once everything is downloaded
+// and verified, the files are replaced, the language is written into Vantrel's own
 // default.ini (the rest of it kept) and Vantrel is started again.
 TEST_F(UpdateFlow, NewerReleaseIsInstalledAndVantrelRestarted) {
     if (!FindApplicationProcesses("Vantrel").empty())
@@ -328,5 +333,99 @@ TEST_F(UpdateFlow, LanguageIsWrittenOnlyForVantrelAndKnownCodes) {
     }
     EXPECT_FALSE(QFile::exists(current() + "/default.ini"));
 }
+
+// A release refused for any reason leaves the running application as it
+// was: it is ended only when the installation can go ahead. The message
+// names the reason.
+struct RefusalCase {
+    const char* name;
+    // Publishes the release; may stop the server after the check.
+    std::function<void(ReleaseServer&)> publish;
+    std::function<void(ReleaseServer&)> afterCheck;
+    // The wizard's text (its start, up to its first argument).
+    std::function<QString(const WizardTexts&)> reason;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RefusedRelease : public UpdateFlow, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedRelease, LeavesTheApplicationRunning) {
+    oldInstallation();
+    ASSERT_TRUE(QFile::copy("/bin/sleep", install() + testApp));
+    QProcess running;
+    running.start(install() + testApp, {"60"});
+    ASSERT_TRUE(running.waitForStarted());
+
+    GetParam().publish(server);
+    configureUpdater(server.baseAddress());
+    answers = {true};
+    ASSERT_TRUE(start({testApp, "EN"}));
+    if (GetParam().afterCheck)
+        GetParam().afterCheck(server);
+    ButtonBeginOnClick();
+
+    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_TRUE(messages.last().startsWith(GetParam().reason(Updater().Wizard).section("%1", 0, 0)))
+        << messages.last().toStdString();
+    EXPECT_TRUE(Updater().KillPending);
+    EXPECT_EQ(readFile(install() + "readme.txt"), "old read me");
+    running.kill();
+    running.waitForFinished();
+}
+
+const std::vector<PublishedFile> goodFiles{{"readme.txt", "new read me"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedRelease,
+    ::testing::Values(
+        RefusalCase{"file_damaged_in_transfer",
+                    [](ReleaseServer& s) {
+                        PublishRelease(
+                            s.root(), testApp,
+                            SignedControlFile(ControlFileBody(
+                                testRelease(), {{"readme.txt", "new read me"}, {"b.txt", "listed"}})),
+                            {{"readme.txt", "new read me"}, {"b.txt", "served"}});
+                    },
+                    {},
+                    [](const WizardTexts& t) { return t.FileMismatch; }},
+        RefusalCase{"package_entry_outside",
+                    [](ReleaseServer& s) {
+                        PublishRelease(
+                            s.root(), testRelease(),
+                            {{"readme.txt", "new read me"}, {"s.zip", fixtureBytes("parent_entry.zip")}});
+                    },
+                    {},
+                    [](const WizardTexts& t) { return t.UnsafePackage; }},
+        RefusalCase{"package_damaged",
+                    [](ReleaseServer& s) {
+                        PublishRelease(s.root(), testRelease(),
+                                       {{"readme.txt", "new read me"}, {"s.tar.gz", "not a package"}});
+                    },
+                    {},
+                    [](const WizardTexts& t) { return t.DamagedPackage; }},
+        RefusalCase{"no_space",
+                    [](ReleaseServer& s) {
+                        // A release larger than any disk of the machine.
+                        QByteArray body = ControlFileBody(testRelease(), goodFiles);
+                        body.replace("readme.txt=11,", "readme.txt=900000000000000,");
+                        PublishRelease(s.root(), testApp, SignedControlFile(body), goodFiles);
+                    },
+                    {},
+                    [](const WizardTexts& t) { return t.NoSpace; }},
+        RefusalCase{"not_signed_by_the_maker",
+                    [](ReleaseServer& s) { PublishRelease(s.root(), testRelease(), goodFiles); },
+                    [](ReleaseServer& s) {
+                        QByteArray tampered = SignedControlFile(ControlFileBody(testRelease(), goodFiles));
+                        tampered.replace("VERSION=2.0.0.0", "VERSION=2.0.0.1");
+                        PublishRelease(s.root(), testApp, tampered, goodFiles);
+                    },
+                    [](const WizardTexts& t) { return t.NotSigned; }},
+        RefusalCase{
+            "server_gone", [](ReleaseServer& s) { PublishRelease(s.root(), testRelease(), goodFiles); },
+            [](ReleaseServer& s) { s.stop(); }, [](const WizardTexts& t) { return t.ServerUnreachable; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -30,7 +30,7 @@ TEST_F(UpdaterWindow, ShowsTheLocalizedCaptionsAndStoresTheCheckBoxOnClose) {
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.windowTitle(), "Atualizador KELDA");
     EXPECT_EQ(form.button_close->text(), "Fechar");
-    EXPECT_EQ(form.button_begin->text(), ""); // the file has no Portuguese text for it
+    EXPECT_EQ(form.button_begin->text(), "Check Updates"); // no Portuguese text for it: English
     EXPECT_TRUE(form.box_check_automatically->isChecked());
 
     QTest::mouseClick(form.box_check_automatically, Qt::LeftButton, {}, QPoint(5, 5));
