@@ -5,6 +5,7 @@
 #include "NumberText.h"
 #include "RegisterValues.h"
 #include "Registers.h"
+#include "SerialPortRefusal.h"
 #include "Settings.h"
 #include "Translation.h"
 
@@ -101,6 +102,16 @@ ParametersCommunication takeSettings() {
     return settings;
 }
 
+// A serial port the user may not open is the usual first-day failure on
+// Linux: the log says so, with the group to join.
+void logPortRefusal(const ControllerLink& link) {
+    if (!link.isSerial())
+        return;
+    const QString refusal = StoredSerialPortRefusalText();
+    if (!refusal.isEmpty())
+        LogLine(refusal);
+}
+
 // Ends an operation after a failed exchange: the serial port is closed
 // whatever the closing gives; the socket's closing is logged when it worked.
 void closeAfterFailure(ControllerLink& link) {
@@ -154,8 +165,10 @@ int ReadRegisters(const RegisterIdentificationList& registers) {
     ControllerLink link(takeSettings());
     if (link.kind() == ControllerLink::Kind::Unknown)
         return ReadUnknownConnectionType;
-    if (!link.open())
+    if (!link.open()) {
+        logPortRefusal(link);
         return link.isSerial() ? ReadPortNotOpened : ReadExchangeFailed;
+    }
     logText(TextOpened);
 
     const int functionCode = CurrentReadFunctionCode();
@@ -214,8 +227,10 @@ int WriteRegisters(const RegisterIdentificationList& registers, const QList<qint
     ControllerLink link(takeSettings());
     if (link.kind() == ControllerLink::Kind::Unknown)
         return WriteUnknownConnectionType;
-    if (!link.open())
+    if (!link.open()) {
+        logPortRefusal(link);
         return link.isSerial() ? WritePortNotOpened : WriteExchangeFailed;
+    }
     logText(TextOpened);
 
     const auto fail = [&link] {
@@ -282,6 +297,15 @@ int ReadAccessCode(qint16& accessCode) {
     return succeeded && closed ? 1 : 0;
 }
 
+namespace {
+
+QString portNotOpenedMeaning() {
+    const QString refusal = StoredSerialPortRefusalText();
+    return refusal.isEmpty() ? QStringLiteral("the serial port could not be opened") : refusal;
+}
+
+} // namespace
+
 QString ReadResultMeaning(int result) {
     switch (result) {
     case ReadDone:
@@ -289,7 +313,7 @@ QString ReadResultMeaning(int result) {
     case ReadUnknownConnectionType:
         return QStringLiteral("unknown connection type");
     case ReadPortNotOpened:
-        return QStringLiteral("the serial port could not be opened");
+        return portNotOpenedMeaning();
     case ReadPortNotClosed:
         return QStringLiteral("the serial port could not be closed");
     case ReadExchangeFailed:
@@ -304,7 +328,7 @@ QString WriteResultMeaning(int result) {
     case WriteDone:
         return QStringLiteral("done");
     case WritePortNotOpened:
-        return QStringLiteral("the serial port could not be opened");
+        return portNotOpenedMeaning();
     case WritePortNotClosed:
         return QStringLiteral("the serial port could not be closed");
     case WriteUnknownConnectionType:

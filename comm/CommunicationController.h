@@ -74,6 +74,7 @@ int CurrentReadFunctionCode();
 int CurrentWriteFunctionCode();
 
 // What a result of ReadRegisters or WriteRegisters means, in English, for
-// headless callers.
+// headless callers; a serial port that the user may not open is told with
+// the group to join, in the current language.
 QString ReadResultMeaning(int result);
 QString WriteResultMeaning(int result);

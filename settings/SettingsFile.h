@@ -30,7 +30,7 @@ public:
 };
 
 // What the last LoadSettings had to adjust, for the window to show (for
-// example a serial port name cut to the 19 characters its field holds).
+// example a serial port name cut to the 255 characters its field holds).
 // Empty when the file was taken as it stands.
 QStringList SettingsWarnings();
 void clearSettingsWarnings();
