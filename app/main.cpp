@@ -1,6 +1,8 @@
 // Vantrel: configures, monitors and re-flashes Kelda instruments.
 #include "DataPaths.h"
 #include "FMain.h"
+#include "SessionEnd.h"
+#include "TerminationSignals.h"
 #include "VantrelApplication.h"
 
 #include <QMessageBox>
@@ -9,6 +11,9 @@
 #include <exception>
 
 int main(int argc, char** argv) {
+    // From here on a termination signal waits for the window instead of
+    // ending the program with its settings unsaved.
+    TerminationSignals::watch();
     VantrelApplication application(argc, argv);
     // An installed copy may keep its data folders elsewhere.
     const QStringList arguments = QCoreApplication::arguments();
@@ -18,6 +23,7 @@ int main(int argc, char** argv) {
     }
     try {
         TFormMain window;
+        TSessionEnd sessionEnd(window);
         // For description authors: edited descriptions show without a restart.
         if (arguments.contains(QLatin1String("--watch-descriptions")))
             window.WatchDescriptions();
