@@ -87,9 +87,14 @@ bool HardDrvSerial::Write(std::span<const std::uint8_t> data) {
     if (!open_)
         return false;
     // Whatever is left of an earlier exchange would be taken for the reply.
-    if (port_.purge())
+    // Only the input is discarded: every write waits until its bytes have
+    // left, as a synchronous write does on Windows, so no output is pending
+    // here; and discarding output on a pseudo-terminal takes back bytes the
+    // other end has not read yet (the first half of the serial number, sent
+    // just before the second).
+    if (port_.discardInput())
         return false;
-    const bool written = !port_.write(data, WriteTimeout);
+    const bool written = !port_.write(data, WriteTimeout) && !port_.waitUntilSent();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return written;
 }
