@@ -77,7 +77,9 @@ bool HardDrvSerial::Open() {
 bool HardDrvSerial::Close() {
     if (!open_)
         return true;
-    port_.purge();
+    // The last frame has left (see Write); on a pseudo-terminal it may still
+    // wait for the other end, which purging the output would take back.
+    port_.discardInput();
     const std::error_code error = port_.close();
     open_ = port_.isOpen();
     return !error;

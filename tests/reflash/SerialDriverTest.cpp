@@ -202,15 +202,15 @@ TEST_F(SerialDriverTest, SerialNumberIsWrittenInTwoFramesWithoutWaiting) {
 }
 
 // Frames sent one after another without waiting for an answer (the serial
-// number's two halves, a bootloader command and the next) all reach the
-// line, however late the instrument reads them: a write must not take back
-// what the one before it sent. Here the instrument reads only once both are
-// written, as a slow one on a loaded machine does.
+// number's two halves, the bootloader entry before the port is closed) all
+// reach the line, however late the instrument reads them: neither the next
+// write nor closing the port may take back what was sent. Here the
+// instrument reads only once both are written and the port is closed, as a
+// slow one on a loaded machine does.
 TEST_F(SerialDriverTest, AWriteNeverTakesBackTheFrameBeforeIt) {
     PseudoTerminal line;
     ASSERT_TRUE(line.valid());
     driver.SetPortName(line.path());
-    ASSERT_TRUE(driver.Open());
     const Bytes first = WriteSerialNumberHigh(0x01, 0x12345678);
     const Bytes second = WriteSerialNumberLow(0x01, 0x12345678);
     Bytes expected = first;
@@ -227,8 +227,10 @@ TEST_F(SerialDriverTest, AWriteNeverTakesBackTheFrameBeforeIt) {
         });
     int lost = 0;
     for (int pair = 0; pair < 300; ++pair) {
+        ASSERT_TRUE(driver.Open());
         ASSERT_TRUE(driver.Write(first));
         ASSERT_TRUE(driver.Write(second));
+        ASSERT_TRUE(driver.Close()) << "closing takes back nothing either";
         if (line.receive(expected.size()) != expected)
             ++lost;
     }
@@ -239,6 +241,7 @@ TEST_F(SerialDriverTest, AWriteNeverTakesBackTheFrameBeforeIt) {
 
     // What the instrument sent before a request is still not taken for its
     // answer.
+    ASSERT_TRUE(driver.Open());
     line.send({0x55, 0x66});
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(driver.Write(first));
