@@ -60,10 +60,11 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& defa
     if (auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
         const QFontMetrics metrics = files->fontMetrics();
         const int padding = 4 * metrics.averageCharWidth();
-        const QString date = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)),
-                                                QLocale::ShortFormat);
+        const QString date =
+            QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
         files->header()->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("1023.9 KiB")) + padding);
-        files->header()->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("plain text document")) + padding);
+        files->header()->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("plain text document")) +
+                                              padding);
         files->header()->resizeSection(3, metrics.horizontalAdvance(date) + padding);
     }
     return dialog;

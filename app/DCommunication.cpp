@@ -308,8 +308,9 @@ void TFormConnectionParameters::FitToTexts() {
         inner->invalidate();
     column->activate();
     const int width = std::max(ClientWidth, column->totalMinimumSize().width());
-    const int height = std::max(ClientHeight, column->hasHeightForWidth() ? column->totalHeightForWidth(width)
-                                                                          : column->totalMinimumSize().height());
+    const int height =
+        std::max(ClientHeight, column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                                           : column->totalMinimumSize().height());
     setFixedSize(width, height);
 }
 

@@ -146,7 +146,8 @@ void TFormOptions::FitToTexts() {
         QGroupBox* group;
         int designHeight;
     };
-    const Place places[] = {{GroupConfiguration, 97}, {GroupFiles, 82}, {GroupInterface, 58}, {GroupBox1, 53}};
+    const Place places[] = {
+        {GroupConfiguration, 97}, {GroupFiles, 82}, {GroupInterface, 58}, {GroupBox1, 53}};
     int width = GroupWidth;
     for (const Place& place : places) {
         place.group->layout()->activate();

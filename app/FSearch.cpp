@@ -1,11 +1,11 @@
 #include "FSearch.h"
 
+#include "CommunicationController.h"
 #include "DCommunication.h"
 #include "FMain.h"
 #include "PProgress.h"
 #include "PSearchButton.h"
 #include "PSearchDevice.h"
-#include "CommunicationController.h"
 #include "Recognition.h"
 #include "SerialPortRefusal.h"
 #include "Settings.h"
@@ -156,7 +156,8 @@ void TFrameSearch::Recognise(QWidget* starter) {
     if (result.outcome == RecognitionOutcome::NoAnswer && result.readResult == ReadPortNotOpened && page) {
         const QString refusal = StoredSerialPortRefusalText();
         if (!refusal.isEmpty())
-            page->ContainerProgress1->LabelStatus->setText(GetText(result.statusText) + QLatin1Char('\n') + refusal);
+            page->ContainerProgress1->LabelStatus->setText(GetText(result.statusText) + QLatin1Char('\n') +
+                                                           refusal);
     }
     if (startingControl)
         startingControl->setEnabled(true);

@@ -38,5 +38,6 @@ QString SerialPortRefusalText(const QString& portName) {
 
 QString StoredSerialPortRefusalText() {
     const auto& port = GetCommunicationSettings().Port;
-    return SerialPortRefusalText(QString::fromLatin1(port.data(), static_cast<qsizetype>(strnlen(port.data(), port.size()))));
+    return SerialPortRefusalText(
+        QString::fromLatin1(port.data(), static_cast<qsizetype>(strnlen(port.data(), port.size()))));
 }

@@ -42,7 +42,8 @@ private:
 std::unique_ptr<HidController> EnvironmentOrSystemController() {
     // The driver shares the instrument: the host may leave the driver alive
     // until the process ends, and the driver's destruction still talks to it.
-    if (std::shared_ptr<HidController> simulated = SimulatedHidInstrumentFromEnvironment(LibraryState().clock))
+    if (std::shared_ptr<HidController> simulated =
+            SimulatedHidInstrumentFromEnvironment(LibraryState().clock))
         return std::make_unique<BorrowedHidController>(std::move(simulated));
     return MakeHidapiController();
 }

@@ -498,8 +498,8 @@ TEST_F(CommunicationDialogTest, PortListShowsDescriptionsAndStableNamesAndStores
     presentPorts = {"/dev/ttyS0", adapter.path()};
     descriptions["/dev/ttyS0"] = "ttyS0"; // the system names a built-in port after itself
     descriptions[adapter.path()] = "USB-RS485 adapter";
-    const QString byId = addStableName("usb-FTDI_USB-RS485_Cable_FT5XK2QB-if00-port0",
-                                       QString::fromStdString(adapter.path()));
+    const QString byId =
+        addStableName("usb-FTDI_USB-RS485_Cable_FT5XK2QB-if00-port0", QString::fromStdString(adapter.path()));
     const QString unlistedById =
         addStableName("usb-Prolific_PL2303-if00-port0", QString::fromStdString(unlistedAdapter.path()));
     addStableName("usb-Unplugged-if00-port0", QStringLiteral("/dev/no-such-adapter"));
@@ -581,7 +581,8 @@ protected:
         if (name == "{pty}")
             return terminal.path();
         if (name == "{link}") {
-            const QString link = QDir(settingsFolder.path()).filePath(QStringLiteral("usb-Adapter-if00-port0"));
+            const QString link =
+                QDir(settingsFolder.path()).filePath(QStringLiteral("usb-Adapter-if00-port0"));
             QFile::link(QString::fromStdString(terminal.path()), link);
             return link.toStdString();
         }
@@ -612,7 +613,8 @@ TEST_P(RefreshSerialPortTest, ReplacesOnlyAPortThatIsGone) {
     RefreshSerialPort();
 
     ParametersCommunication expected = stored;
-    expected.Port = portField(refresh.stored == std::string(refresh.expected) ? storedPath : refresh.expected);
+    expected.Port =
+        portField(refresh.stored == std::string(refresh.expected) ? storedPath : refresh.expected);
     expectSameSettings(GetCommunicationSettings(), expected);
     EXPECT_TRUE(messages.isEmpty());
 }

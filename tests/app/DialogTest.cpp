@@ -110,8 +110,8 @@ TEST_F(GenericDialogTest, EveryUseShowsItsTextsWholeInBothLanguages) {
         int layout;
         StringsList::String caption, message, label;
     };
-    const Use uses[] = {{0, 1, 5, 63, 10}, {0, 1, 6, 85, 10}, {1, 0, 6, 116, 61},
-                        {1, 0, 46, 90, 15}, {0, 1, 6, 91, 61}};
+    const Use uses[] = {
+        {0, 1, 5, 63, 10}, {0, 1, 6, 85, 10}, {1, 0, 6, 116, 61}, {1, 0, 46, 90, 15}, {0, 1, 6, 91, 61}};
     for (const int language : {0, 1}) {
         SetLanguage(language);
         for (const Use& use : uses) {
@@ -133,7 +133,8 @@ TEST_F(GenericDialogTest, EveryUseShowsItsTextsWholeInBothLanguages) {
 }
 
 TEST_F(GenericDialogTest, ALongMessageWrapsAndGrowsTheDialogThenScrolls) {
-    const QString sentence = QStringLiteral("Alterar o tipo de entrada do canal 1 reinicia a sua escala e o offset. ");
+    const QString sentence =
+        QStringLiteral("Alterar o tipo de entrada do canal 1 reinicia a sua escala e o offset. ");
     struct Length {
         int sentences;
         bool scrolls;
@@ -150,7 +151,8 @@ TEST_F(GenericDialogTest, ALongMessageWrapsAndGrowsTheDialogThenScrolls) {
         EXPECT_EQ(dialog.LabelText->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded, length.scrolls);
         EXPECT_GT(dialog.ButtonPositive->y(), dialog.LabelText->geometry().bottom());
         EXPECT_EQ(dialog.height(), dialog.ButtonPositive->geometry().bottom() + 1 + 122 - 78 - 25);
-        EXPECT_LE(dialog.height(), 480) << "a very long message scrolls inside a dialog that fits a small screen";
+        EXPECT_LE(dialog.height(), 480)
+            << "a very long message scrolls inside a dialog that fits a small screen";
         if (length.sentences == 1) {
             shortHeight = dialog.height();
             EXPECT_EQ(shortHeight, 122) << "a message that fits keeps the design";

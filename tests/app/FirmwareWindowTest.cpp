@@ -13,10 +13,10 @@
 #include "FSearch.h"
 #include "FirmwareFiles.h"
 #include "PtyInstrument.h"
+#include "Recognition.h"
 #include "ReflashClock.h"
 #include "ReflashDll.h"
 #include "ReflashTestHooks.h"
-#include "Recognition.h"
 #include "SerialPortChoices.h"
 #include "SerialPortList.h"
 #include "Settings.h"
@@ -448,8 +448,9 @@ TEST_F(FirmwareWindowTest, TheDemoReflashKeepsItsLinkedPortOnAMachineWithASerial
         ASSERT_TRUE(QFile::copy(QStringLiteral(VANTREL_OUTPUT_DIR "/descriptors/") + QLatin1String(name),
                                 data.filePath(QStringLiteral("descriptors/")) + QLatin1String(name)));
     ASSERT_TRUE(window_->ReloadDescriptions());
-    SetPresentSerialPortsForTesting(
-        [] { return std::vector<SerialPortInfo>{{"/dev/ttyS0", "ttyS0", SerialTransport::Native, 0}}; });
+    SetPresentSerialPortsForTesting([] {
+        return std::vector<SerialPortInfo>{{"/dev/ttyS0", "ttyS0", SerialTransport::Native, 0}};
+    });
     startModbusSide(QStringLiteral("1357"));
     startHidInstrument(SimulatedHidBootloader::ForModel(800, 101));
     QTemporaryDir portFolder;

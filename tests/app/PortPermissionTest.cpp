@@ -44,7 +44,8 @@ TEST_F(PortPermissionTest, TheSerialPortSaysWhichGroupToJoin) {
     SerialPort port;
     EXPECT_EQ(port.open(ports.groupOnly, SerialSettings{}), SerialError::OpenFailed);
     EXPECT_EQ(port.lastErrorText(), SerialPortAccess::describe(group));
-    EXPECT_NE(port.lastErrorText().find("\"" + ports.group + "\""), std::string::npos) << port.lastErrorText();
+    EXPECT_NE(port.lastErrorText().find("\"" + ports.group + "\""), std::string::npos)
+        << port.lastErrorText();
     EXPECT_NE(port.lastErrorText().find("usermod -aG " + ports.group), std::string::npos);
     EXPECT_EQ(port.open(ports.ownerOnly, SerialSettings{}), SerialError::OpenFailed);
     EXPECT_EQ(port.lastErrorText(), SerialPortAccess::describe(owner));
@@ -65,11 +66,12 @@ TEST_F(PortPermissionTest, TheCommunicationDialogSaysItUnderThePort) {
         dialog.show();
         ASSERT_EQ(dialog.ComboPort->currentData().toString(), text(ports.groupOnly));
         EXPECT_TRUE(dialog.LabelPortAccess->isVisible());
-        EXPECT_EQ(dialog.LabelPortAccess->text(),
-                  QStringLiteral("You may not open the serial port %1: your user is not in the group \"%2\" that "
-                                 "owns it. Join that group (for example: sudo usermod -aG %2 $USER), then log "
-                                 "out and in again.")
-                      .arg(text(ports.groupOnly), text(ports.group)));
+        EXPECT_EQ(
+            dialog.LabelPortAccess->text(),
+            QStringLiteral("You may not open the serial port %1: your user is not in the group \"%2\" that "
+                           "owns it. Join that group (for example: sudo usermod -aG %2 $USER), then log "
+                           "out and in again.")
+                .arg(text(ports.groupOnly), text(ports.group)));
         EXPECT_TRUE(dialog.LabelPortAccess->wordWrap());
 
         dialog.ComboPort->setCurrentIndex(1);
@@ -118,9 +120,10 @@ TEST_F(PortPermissionWindowTest, TheRecognitionPageSaysWhyNoInstrumentAnswered) 
     window_->ShowRecognitionPage();
     auto* page = qobject_cast<TFrameSearch*>(window_->CurrentPage);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->ContainerProgress1->LabelStatus->text(),
-              text(82) + QLatin1Char('\n') +
-                  text(1943).arg(QString::fromStdString(ports.groupOnly), QString::fromStdString(ports.group)));
+    EXPECT_EQ(
+        page->ContainerProgress1->LabelStatus->text(),
+        text(82) + QLatin1Char('\n') +
+            text(1943).arg(QString::fromStdString(ports.groupOnly), QString::fromStdString(ports.group)));
     EXPECT_TRUE(page->ContainerProgress1->LabelStatus->wordWrap());
 }
 

@@ -46,7 +46,8 @@ TEST_P(SessionEndTest, SavesTheSettingsAsClosingTheWindowDoes) {
     {
         QFile ini(file);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[INTERFACE]\nLANGUAGE=0\nAUTOSAVE=0\n[COMMUNICATION]\nPORT=/dev/ttyUSB3\nIPURL=plc.example\n");
+        ini.write(
+            "[INTERFACE]\nLANGUAGE=0\nAUTOSAVE=0\n[COMMUNICATION]\nPORT=/dev/ttyUSB3\nIPURL=plc.example\n");
     }
 
     QProcess vantrel;
@@ -93,8 +94,10 @@ TEST_P(SessionEndTest, SavesTheSettingsAsClosingTheWindowDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SessionEndTest,
-                         testing::Values(EndingSignal{"Terminate", SIGTERM}, EndingSignal{"Interrupt", SIGINT},
-                                         EndingSignal{"HangUp", SIGHUP}),
-                         [](const testing::TestParamInfo<EndingSignal>& info) { return std::string(info.param.name); });
+                         testing::Values(EndingSignal{"Terminate", SIGTERM},
+                                         EndingSignal{"Interrupt", SIGINT}, EndingSignal{"HangUp", SIGHUP}),
+                         [](const testing::TestParamInfo<EndingSignal>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -34,8 +34,10 @@ inline void ExpectTextsFit(const QWidget* window) {
                 continue;
             EXPECT_GE(button->width(), button->sizeHint().width()) << describeWidget(button, button->text());
         } else if (const auto* group = qobject_cast<const QGroupBox*>(child)) {
-            EXPECT_GE(group->width(), group->minimumSizeHint().width()) << describeWidget(group, group->title());
-            EXPECT_GE(group->height(), group->minimumSizeHint().height()) << describeWidget(group, group->title());
+            EXPECT_GE(group->width(), group->minimumSizeHint().width())
+                << describeWidget(group, group->title());
+            EXPECT_GE(group->height(), group->minimumSizeHint().height())
+                << describeWidget(group, group->title());
         } else if (qobject_cast<const QLineEdit*>(child) || qobject_cast<const QComboBox*>(child)) {
             EXPECT_GE(child->height(), child->sizeHint().height()) << describeWidget(child, QString());
         }

@@ -92,7 +92,7 @@ TEST_F(SimulatedHidEnvironmentTest, AProgramThatEndsWithoutTerminateExitsCleanly
     EXPECT_EXIT(
         {
             const bool updated = ReflashInit() == 1 && (ReflashSetPortName(port().c_str(), "KM-800"),
-                                                         RunUpdate(Firmwares + "KM-800_v102.hex", 800) == "");
+                                                        RunUpdate(Firmwares + "KM-800_v102.hex", 800) == "");
             fs::remove_all(folder());
             std::exit(updated ? 0 : 3);
         },
