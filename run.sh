@@ -44,9 +44,10 @@ if [ -n "$has_display" ]; then
   # Re-flashing: Vantrel finds the test build of the firmware library under
   # the name it links, and that build stands a simulated KM-800 (firmware
   # 101) in for the USB bootloader. The instrument's application answers the
-  # library on a pseudo-terminal linked at a short path without digits: the
-  # serial port setting keeps 19 characters, and its first number is taken
-  # as the port number (here the 1 of "km1").
+  # library on a pseudo-terminal linked at a path without other digits: its
+  # first number is taken as the port number (here the 1 of "km1"). The link
+  # is a character device, so the recognition keeps it as the serial port
+  # even where the system lists serial ports of its own (/dev/ttyS0).
   # Vantrel loads the library by its SONAME (libReflashDll.so.1).
   for name in $(cd "$bin" && ls libReflashDll.so*); do
     ln -sfn ../bin/libReflashDllTest.so "$demo_lib/$name"

@@ -4,9 +4,12 @@
 // the modal box.
 #pragma once
 
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -34,6 +37,13 @@ struct AppPrompts {
 // Replaces the prompts whose functions are set; the others keep the real
 // boxes. An empty AppPrompts restores every real box.
 void SetAppPrompts(AppPrompts prompts);
+
+// The real boxes as the functions below run them, built but not shown
+// (the screenshot tour shows them).
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, QWidget* parent, const QString& caption,
+                                            const QString& message, QMessageBox::StandardButtons buttons);
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& defaultSuffix,
+                                            QFileDialog::AcceptMode mode);
 
 void ShowMessageBox(QWidget* parent, const QString& message);
 PromptAnswer AskWarningOkCancel(QWidget* parent, const QString& message);

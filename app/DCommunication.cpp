@@ -5,10 +5,13 @@
 #include "DCommunication.h"
 
 #include "AppPrompts.h"
+#include "SerialPortChoices.h"
 #include "SerialPortList.h"
+#include "SerialPortRefusal.h"
 #include "Settings.h"
 #include "Translation.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -20,6 +23,8 @@
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QStackedLayout>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -32,18 +37,6 @@ constexpr int ClientHeight = 391;
 constexpr int ConnectionSerial = 0;
 constexpr int ConnectionTcp = 1;
 constexpr qsizetype PortNameCapacity = static_cast<qsizetype>(sizeof(ParametersCommunication::Port)) - 1;
-
-std::function<std::vector<std::string>()>& portListerForTesting() {
-    static std::function<std::vector<std::string>()> lister;
-    return lister;
-}
-
-std::vector<std::string> systemPortNames() {
-    std::vector<std::string> names;
-    for (const SerialPortInfo& port : SerialPortList::presentPorts())
-        names.push_back(port.name);
-    return names;
-}
 
 QString portNameOf(const ParametersCommunication& settings) {
     const auto& port = settings.Port;
@@ -59,6 +52,35 @@ void setPortName(ParametersCommunication& settings, const QString& name) {
     for (qsizetype i = 0; i < kept; ++i)
         settings.Port[static_cast<std::size_t>(i)] = static_cast<char>(name[i].unicode() & 0xFF);
 }
+
+// The port list: a stable by-id name is longer than the list is wide, so the
+// shown entry is cut in its middle, where names differ least, and the whole
+// name is in the tool tip and the open list.
+class PortComboBox : public QComboBox {
+public:
+    explicit PortComboBox(QWidget* parent) : QComboBox(parent) {
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        setMinimumContentsLength(12);
+        connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(currentText()); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideMiddle, field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+    void showPopup() override {
+        view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth() + 8);
+        QComboBox::showPopup();
+    }
+};
 
 // The entry of that index; an index without an entry leaves the list with
 // no selection.
@@ -100,23 +122,6 @@ std::optional<int> convertEdit(QWidget* dialog, const QLineEdit* edit) {
 
 } // namespace
 
-QStringList PresentSerialPortNames() {
-    const auto& lister = portListerForTesting();
-    const std::vector<std::string> names = lister ? lister() : systemPortNames();
-    QStringList fitting;
-    for (const std::string& name : names) {
-        const QString text = QString::fromStdString(name);
-        // A name the settings field cannot hold could only be stored cut.
-        if (!text.isEmpty() && text.size() <= PortNameCapacity)
-            fitting.append(text);
-    }
-    return fitting;
-}
-
-void SetPresentSerialPortsForTesting(std::function<std::vector<std::string>()> listPorts) {
-    portListerForTesting() = std::move(listPorts);
-}
-
 TFormConnectionParameters::TFormConnectionParameters(QWidget* owner) : QDialog(owner) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
@@ -139,7 +144,12 @@ TFormConnectionParameters::TFormConnectionParameters(QWidget* owner) : QDialog(o
     GroupSerial = new QGroupBox(QStringLiteral("Parâmetros da porta serial"));
     GroupSerial->setObjectName(QStringLiteral("GroupSerial"));
     LabelPort = namedLabel(GroupSerial, QStringLiteral("LabelPort"), QStringLiteral("Porta:"));
-    ComboPort = dropDownList(GroupSerial, QStringLiteral("ComboPort"), {});
+    ComboPort = new PortComboBox(GroupSerial);
+    ComboPort->setObjectName(QStringLiteral("ComboPort"));
+    // Says so when the chosen port is one this user may not open.
+    LabelPortAccess = namedLabel(GroupSerial, QStringLiteral("LabelPortAccess"), QString());
+    LabelPortAccess->setWordWrap(true);
+    LabelPortAccess->setVisible(false);
     LabelSecondBits =
         namedLabel(GroupSerial, QStringLiteral("LabelSecondBits"), QStringLiteral("Bits por segundo:"));
     // The first eight rates of the settings' table; the index is the
@@ -159,6 +169,7 @@ TFormConnectionParameters::TFormConnectionParameters(QWidget* owner) : QDialog(o
     ComboStopBits = dropDownList(GroupSerial, QStringLiteral("ComboStopBits"), {QStringLiteral("1")});
     auto* serialRows = new QFormLayout(GroupSerial);
     serialRows->addRow(LabelPort, ComboPort);
+    serialRows->addRow(LabelPortAccess);
     serialRows->addRow(LabelSecondBits, ComboSecondBits);
     serialRows->addRow(LabelDataBits, ComboDataBits);
     serialRows->addRow(LabelParity, ComboParity);
@@ -218,6 +229,7 @@ TFormConnectionParameters::TFormConnectionParameters(QWidget* owner) : QDialog(o
 
     connect(ComboConnType, &QComboBox::currentIndexChanged, this,
             &TFormConnectionParameters::ComboConnTypeChange);
+    connect(ComboPort, &QComboBox::currentIndexChanged, this, &TFormConnectionParameters::ComboPortChange);
     connect(ButtonOk, &QPushButton::clicked, this, &TFormConnectionParameters::ButtonOkClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &TFormConnectionParameters::ButtonCancelClick);
 
@@ -225,13 +237,14 @@ TFormConnectionParameters::TFormConnectionParameters(QWidget* owner) : QDialog(o
 }
 
 void TFormConnectionParameters::FormCreate() {
-    QStringList ports = PresentSerialPortNames();
+    QList<SerialPortChoice> ports = PresentSerialPortChoices();
     if (ports.isEmpty()) {
         for (const std::string& name : SerialPortList::fallbackNames())
-            ports.append(QString::fromStdString(name));
+            ports.append({QString::fromStdString(name), QString::fromStdString(name)});
     }
     ComboPort->clear();
-    ComboPort->addItems(ports);
+    for (const SerialPortChoice& port : ports)
+        ComboPort->addItem(port.text, port.path);
 }
 
 void TFormConnectionParameters::FormShow() {
@@ -257,10 +270,17 @@ void TFormConnectionParameters::FormShow() {
 
     const ParametersCommunication settings = GetCommunicationSettings();
     ComboPort->setCurrentIndex(0);
-    const int storedPort =
-        ComboPort->findText(portNameOf(settings), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const QString storedName = portNameOf(settings);
+    int storedPort = ComboPort->findData(storedName, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // A port the list does not show but that is there (a pseudo-terminal)
+    // is offered as well: Ok must not replace it unasked.
+    if (storedPort < 0 && SerialPortIsPresent(storedName, {})) {
+        ComboPort->addItem(storedName, storedName);
+        storedPort = ComboPort->count() - 1;
+    }
     if (storedPort >= 0)
         ComboPort->setCurrentIndex(storedPort);
+    ComboPortChange();
     selectIndex(ComboSecondBits, settings.BaudRateIndex);
     ComboDataBits->setCurrentIndex(ComboDataBits->findText(QString::number(settings.DataBitsCode + 5)));
     selectIndex(ComboParity, settings.ParitySetting);
@@ -274,13 +294,33 @@ void TFormConnectionParameters::FormShow() {
     EditTCPAddress->setText(QString::fromUtf8(settings.IpUrl));
 }
 
+void TFormConnectionParameters::ComboPortChange() {
+    const QString refusal = SerialPortRefusalText(ComboPort->currentData().toString());
+    LabelPortAccess->setText(refusal);
+    LabelPortAccess->setVisible(!refusal.isEmpty());
+    FitToTexts();
+}
+
+void TFormConnectionParameters::FitToTexts() {
+    // The design size, as long as the captions and the port note fit it.
+    QLayout* column = layout();
+    for (QLayout* inner : findChildren<QLayout*>())
+        inner->invalidate();
+    column->activate();
+    const int width = std::max(ClientWidth, column->totalMinimumSize().width());
+    const int height =
+        std::max(ClientHeight, column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                                           : column->totalMinimumSize().height());
+    setFixedSize(width, height);
+}
+
 void TFormConnectionParameters::ComboConnTypeChange() {
     ConnectionGroups->setCurrentWidget(ComboConnType->currentIndex() == ConnectionTcp ? GroupTCP
                                                                                       : GroupSerial);
 }
 
 void TFormConnectionParameters::ButtonOkClick() {
-    const QString portName = ComboPort->currentText();
+    const QString portName = ComboPort->currentData().toString();
     const int baudRateIndex = ComboSecondBits->currentIndex();
     const int dataBitsIndex = ComboDataBits->currentIndex();
     const int parityIndex = ComboParity->currentIndex();
@@ -345,7 +385,7 @@ void TFormConnectionParameters::ButtonCancelClick() {
 void TFormConnectionParameters::RefreshSerialPort() {
     const QStringList present = PresentSerialPortNames();
     ParametersCommunication settings = GetCommunicationSettings();
-    if (present.isEmpty() || present.contains(portNameOf(settings), Qt::CaseSensitive))
+    if (present.isEmpty() || SerialPortIsPresent(portNameOf(settings), present))
         return;
     setPortName(settings, present.constFirst());
     SetCommunicationSettings(settings);
@@ -357,6 +397,7 @@ void TFormConnectionParameters::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         FormShow();
         // The new captions take their room before the first paint.
+        FitToTexts();
         for (QLayout* layout : findChildren<QLayout*>())
             layout->activate();
     }

@@ -6,15 +6,13 @@
 //
 // RefreshSerialPort is also run on an instance that is never shown: it
 // replaces a stored serial port that is no longer present by the first
-// present one.
+// present one. A port is present when it is listed or its path exists as a
+// character device; only a path that no longer exists is replaced.
 #pragma once
 
-#include <QDialog>
-#include <QStringList>
+#include "SerialPortChoices.h"
 
-#include <functional>
-#include <string>
-#include <vector>
+#include <QDialog>
 
 class QComboBox;
 class QGroupBox;
@@ -38,7 +36,10 @@ public:
     QStackedLayout* ConnectionGroups = nullptr;
     QGroupBox* GroupSerial = nullptr;
     QLabel* LabelPort = nullptr;
+    // Entries show a port with its description; their data is the path.
     QComboBox* ComboPort = nullptr;
+    // Shown when the chosen port is one this user may not open.
+    QLabel* LabelPortAccess = nullptr;
     QLabel* LabelSecondBits = nullptr;
     QComboBox* ComboSecondBits = nullptr;
     QLabel* LabelDataBits = nullptr;
@@ -68,6 +69,9 @@ public:
     // controls; run each time the dialog is shown.
     void FormShow();
     void ComboConnTypeChange();
+    void ComboPortChange();
+    // Keeps the design size unless the captions or the port note need more.
+    void FitToTexts();
     void ButtonOkClick();
     void ButtonCancelClick();
 
@@ -78,13 +82,3 @@ protected:
 // RefreshSerialPort on a dialog that is never shown, as the main window and
 // the recognition do before they use the link.
 void RefreshSerialPort();
-
-// The present serial ports whose names fit the settings' port-name field
-// (19 characters), in the system's order. Empty when none is present or the
-// list cannot be read.
-QStringList PresentSerialPortNames();
-
-// For tests only: replaces the system's port list with the given function
-// (port names as the system lists them); an empty function restores the
-// system's list.
-void SetPresentSerialPortsForTesting(std::function<std::vector<std::string>()> listPorts);

@@ -30,4 +30,12 @@ public:
     QLineEdit* EditInput = nullptr;
     QPushButton* ButtonPositive = nullptr;
     QPushButton* ButtonNegative = nullptr;
+
+private:
+    // Makes room for the texts just set: the whole message (scrolling when
+    // it is very long) and the field label at their natural sizes.
+    void FitTexts();
+
+    bool fieldShown = true;
+    int buttonTop = 88;
 };

@@ -19,10 +19,15 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ClientWidth = 281;
 constexpr int ClientHeight = 355;
+constexpr int Margin = 8;
+constexpr int GroupGap = 6;
+constexpr int GroupWidth = 265;
 
 QButtonGroup* addRadioItems(QGroupBox* group, const QStringList& items) {
     auto* buttons = new QButtonGroup(group);
@@ -133,6 +138,33 @@ void TFormOptions::FormShow() {
     ApplyTexts();
 }
 
+void TFormOptions::FitToTexts() {
+    // The design's places, as long as the texts fit them: a group grows to
+    // the height its rows need (the password field keeps its natural
+    // height) and all of them to the widest caption; what follows moves.
+    struct Place {
+        QGroupBox* group;
+        int designHeight;
+    };
+    const Place places[] = {
+        {GroupConfiguration, 97}, {GroupFiles, 82}, {GroupInterface, 58}, {GroupBox1, 53}};
+    int width = GroupWidth;
+    for (const Place& place : places) {
+        place.group->layout()->activate();
+        width = std::max(width, place.group->minimumSizeHint().width());
+    }
+    int top = Margin;
+    for (const Place& place : places) {
+        const int height = std::max(place.designHeight, place.group->minimumSizeHint().height());
+        place.group->setGeometry(Margin, top, width, height);
+        top += height + GroupGap;
+    }
+    const int widened = (width - GroupWidth) / 2;
+    ButtonOk->move(46 + widened, top);
+    ButtonCancel->move(158 + widened, top);
+    setFixedSize(width + 2 * Margin, top + ButtonOk->height() + Margin);
+}
+
 void TFormOptions::ApplyTexts() {
     setWindowTitle(GetText(3));
     GroupConfiguration->setTitle(GetText(51));
@@ -145,6 +177,7 @@ void TFormOptions::ApplyTexts() {
     LabelPassword->setText(GetText(61));
     ButtonOk->setText(GetText(36));
     ButtonCancel->setText(GetText(37));
+    FitToTexts();
 }
 
 void TFormOptions::ButtonOkClick() {

@@ -41,6 +41,9 @@ public:
     // each time the dialog is shown.
     void FormShow();
     void ApplyTexts();
+    // Makes room for the texts just set: groups as tall as their rows need
+    // and as wide as their captions, the rest moved along.
+    void FitToTexts();
     void ButtonOkClick();
     void ButtonCancelClick();
 

@@ -17,7 +17,10 @@ QToolButton* makeButton(QToolBar* bar, const QString& objectName, const QString&
     button->setIcon(ToolbarIcon(picture));
     button->setIconSize(QSize(64, 64));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFixedSize(71, 84);
+    // 71 pixels wide unless the caption needs more: a tool button cuts a
+    // longer caption in its middle ("Comm…tion").
+    button->setFixedHeight(84);
+    button->setMinimumWidth(71);
     button->setAutoRaise(true);
     bar->addWidget(button);
     return button;

@@ -201,6 +201,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormMain::FormClose() {
+    formClosed = true;
     LeavePage();
     try {
         SaveSettings();

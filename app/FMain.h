@@ -60,6 +60,10 @@ public:
     void ValidateClicked();
     void BootLoaderClicked();
 
+    // Whether the closing sequence (settle the page, save the settings) has
+    // run.
+    bool FormClosed() const { return formClosed; }
+
     // Appends a log line to the current configuration or batch page.
     void AppendLog(const QString& text);
 
@@ -103,6 +107,7 @@ private:
     void UseSingleBorder();
 
     bool shownOnce = false;
+    bool formClosed = false;
     FirmwareWindowRunner firmwareWindowRunner;
     TDescriptionWatch* descriptionWatch = nullptr;
 };

@@ -1,11 +1,13 @@
 #include "FSearch.h"
 
+#include "CommunicationController.h"
 #include "DCommunication.h"
 #include "FMain.h"
 #include "PProgress.h"
 #include "PSearchButton.h"
 #include "PSearchDevice.h"
 #include "Recognition.h"
+#include "SerialPortRefusal.h"
 #include "Settings.h"
 #include "Translation.h"
 
@@ -149,6 +151,14 @@ void TFrameSearch::Recognise(QWidget* starter) {
     const RecognitionResult result = RecogniseDevice(hooks);
     if (result.outcome == RecognitionOutcome::PageLeft)
         return;
+    // "No instrument answered" would send the technician to the cable when
+    // the port refused this user: the status says why, with the group to join.
+    if (result.outcome == RecognitionOutcome::NoAnswer && result.readResult == ReadPortNotOpened && page) {
+        const QString refusal = StoredSerialPortRefusalText();
+        if (!refusal.isEmpty())
+            page->ContainerProgress1->LabelStatus->setText(GetText(result.statusText) + QLatin1Char('\n') +
+                                                           refusal);
+    }
     if (startingControl)
         startingControl->setEnabled(true);
 }

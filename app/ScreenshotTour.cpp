@@ -1,33 +1,46 @@
-// vantrel-screenshots: opens Vantrel's real windows one after another and
-// saves a picture of each, for the README. The communication settings come
-// from the settings folder as usual (the screenshot script points them at a
-// simulated instrument); no box waits for a person.
+// vantrel-screenshots: opens every window and dialog of Vantrel one after
+// another and saves a picture of each, so that a person can look at all of
+// them in each language and at each scale (scripts/screenshots.sh runs it
+// in Portuguese and English, at 100% and at 150%). The language and the
+// communication settings come from the settings folder as usual (the
+// screenshot script points them at a simulated instrument); no box waits for
+// a person.
 //
 //   vantrel-screenshots --output DIR [--data-dir DIR]
 #include "AppPrompts.h"
+#include "ConfigurationFile.h"
+#include "ConfigurationWorkflow.h"
 #include "DAbout.h"
 #include "DCommunication.h"
+#include "DDialog.h"
 #include "DOptions.h"
 #include "DataPaths.h"
+#include "FBatch.h"
 #include "FBootLoader.h"
 #include "FConfiguration.h"
 #include "FMain.h"
 #include "PCategoryPanels.h"
 #include "PValueGrid.h"
 #include "Recognition.h"
+#include "Settings.h"
+#include "Translation.h"
 #include "VantrelApplication.h"
 #include "VersionOption.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -39,20 +52,69 @@ void settle() {
     }
 }
 
-bool save(QWidget* widget, const QDir& folder, const QString& name) {
-    settle();
-    const QString path = folder.filePath(name + QStringLiteral(".png"));
-    const bool saved = widget->grab().save(path);
-    QTextStream(stdout) << (saved ? "saved " : "could not save ") << path << Qt::endl;
-    return saved;
-}
+class Tour {
+public:
+    explicit Tour(const QDir& folder) : folder_(folder) {}
 
-template <typename Dialog> bool saveDialog(QWidget* owner, const QDir& folder, const QString& name) {
-    Dialog dialog(owner);
-    dialog.show();
-    const bool saved = save(&dialog, folder, name);
-    dialog.reject();
-    return saved;
+    bool save(QWidget* widget, const QString& name) {
+        settle();
+        const QString path = folder_.filePath(name + QStringLiteral(".png"));
+        const bool saved = widget->grab().save(path);
+        QTextStream(stdout) << (saved ? "saved " : "could not save ") << path << Qt::endl;
+        ok_ &= saved;
+        return saved;
+    }
+
+    // Shows a dialog without running it, saves it, closes it.
+    void saveDialog(QDialog& dialog, const QString& name) {
+        dialog.show();
+        save(&dialog, name);
+        dialog.reject();
+    }
+
+    template <typename Dialog> void saveDialog(QWidget* owner, const QString& name) {
+        Dialog dialog(owner);
+        saveDialog(dialog, name);
+    }
+
+    // A TDialog as the pages build it (button set, layout, texts).
+    void saveQuestion(QWidget* owner, const QString& name, int buttonSet, int layout,
+                      const std::function<void(TDialog&)>& fill) {
+        TDialog dialog(owner, buttonSet, layout);
+        fill(dialog);
+        saveDialog(dialog, name);
+    }
+
+    void saveBox(QWidget* owner, const QString& name, QMessageBox::Icon icon, const QString& caption,
+                 const QString& message, QMessageBox::StandardButtons buttons) {
+        const std::unique_ptr<QMessageBox> box = MakeMessageBox(icon, owner, caption, message, buttons);
+        saveDialog(*box, name);
+    }
+
+    void fail(const char* what) {
+        std::fprintf(stderr, "%s\n", what);
+        ok_ = false;
+    }
+
+    bool ok() const { return ok_; }
+
+private:
+    QDir folder_;
+    bool ok_ = true;
+};
+
+// The longest confirmation message of the recognised instrument's
+// description: the one most likely not to fit.
+QString longestConfirmation() {
+    QString longest;
+    for (const Ptr<Register>& reg : CurrentDeviceRef().Registers.Registers) {
+        const auto* confirmation =
+            reg ? dynamic_cast<const RequestUserConfirmation*>(reg->SpecialDependency.BeforeWriteRules.get())
+                : nullptr;
+        if (confirmation && TranslateKnownText(confirmation->Message).size() > longest.size())
+            longest = TranslateKnownText(confirmation->Message);
+    }
+    return longest;
 }
 
 } // namespace
@@ -78,12 +140,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(output));
         return 1;
     }
+    Tour tour(folder);
+    QTemporaryDir work;
 
-    // Boxes are printed, not shown: nobody is there to close them.
+    // Boxes are printed, not shown: nobody is there to close them. The batch
+    // page opens the configuration saved below.
+    const QString configuration = work.filePath(QStringLiteral("km800.cfg"));
     AppPrompts prompts;
     prompts.message = [](QWidget*, const QString& message) {
         QTextStream(stderr) << "message: " << message << Qt::endl;
     };
+    prompts.openFileName = [&configuration](QWidget*, const QString&) { return configuration; };
     SetAppPrompts(prompts);
     SetDialogRunner([](QDialog& dialog) {
         QTextStream(stderr) << "dialog: " << dialog.windowTitle() << Qt::endl;
@@ -92,35 +159,78 @@ int main(int argc, char** argv) {
 
     TFormMain window;
     window.show();
-    bool saved = save(&window, folder, QStringLiteral("start-page"));
-    saved &= saveDialog<TFormConnectionParameters>(&window, folder, QStringLiteral("communication-dialog"));
+    tour.save(&window, QStringLiteral("start-page"));
+
+    // The communication dialog with each of its two groups in front.
+    {
+        TFormConnectionParameters dialog(&window);
+        dialog.show();
+        dialog.ComboConnType->setCurrentIndex(0);
+        tour.save(&dialog, QStringLiteral("communication-dialog-serial"));
+        dialog.ComboConnType->setCurrentIndex(1);
+        tour.save(&dialog, QStringLiteral("communication-dialog-tcp"));
+        dialog.reject();
+    }
 
     window.ShowRecognitionPage();
     if (!DeviceRecognised)
-        std::fputs("the instrument was not recognised\n", stderr);
-    saved &= save(&window, folder, QStringLiteral("recognition-page"));
+        tour.fail("the instrument was not recognised");
+    tour.save(&window, QStringLiteral("recognition-page"));
 
     // The configuration page of the recognised KM-800: the first input
     // channel's screen with the values read and its second parameter
     // described, and the monitoring list once its first tick has run.
     window.ConfigurateClicked();
-    if (auto* configuration = qobject_cast<TFrameConfiguration*>(window.CurrentPage)) {
-        const QList<TCategoryPanel*> panels = configuration->PanelCategories->Panels();
+    if (auto* page = qobject_cast<TFrameConfiguration*>(window.CurrentPage)) {
+        const QList<TCategoryPanel*> panels = page->PanelCategories->Panels();
         if (panels.size() > 2 && panels[2]->Tree->topLevelItemCount() > 0)
             panels[2]->Tree->setCurrentItem(panels[2]->Tree->topLevelItem(0));
-        if (configuration->EditorScreen->rowCount() > 2)
-            configuration->EditorScreen->setCurrentCell(2, 1);
+        if (page->EditorScreen->rowCount() > 2)
+            page->EditorScreen->setCurrentCell(2, 1);
         QElapsedTimer waited;
         waited.start();
-        while (configuration->ListMonitoring->rowCount() < 2 && waited.elapsed() < 5000)
+        while (page->ListMonitoring->rowCount() < 2 && waited.elapsed() < 5000)
             settle();
-        saved &= save(&window, folder, QStringLiteral("configuration-page"));
+        tour.save(&window, QStringLiteral("configuration-page"));
+        if (!SaveConfigurationTo(configuration, TFrameConfiguration::ShownRegisters()))
+            tour.fail("the configuration could not be saved for the batch page");
     } else {
-        std::fputs("the configuration page did not open\n", stderr);
-        saved = false;
+        tour.fail("the configuration page did not open");
     }
+
+    // The questions of the configuration page, the batch page and the write
+    // rules, as they build them.
+    tour.saveQuestion(&window, QStringLiteral("question-pending-writes"), 0, 1,
+                      [](TDialog& d) { d.SetTextIds(5, 63, 10); });
+    tour.saveQuestion(&window, QStringLiteral("question-save-configuration"), 0, 1,
+                      [](TDialog& d) { d.SetTextIds(6, 85, 10); });
+    tour.saveQuestion(&window, QStringLiteral("prompt-device-password"), 1, 0,
+                      [](TDialog& d) { d.SetTextIds(6, 116, 61); });
+    tour.saveQuestion(&window, QStringLiteral("prompt-new-address"), 1, 0, [](TDialog& d) {
+        d.SetTextIds(46, 90, 15);
+        d.SetInputText(QStringLiteral("2"));
+    });
+    tour.saveQuestion(&window, QStringLiteral("question-next-instrument"), 0, 1,
+                      [](TDialog& d) { d.SetTextIds(6, 91, 61); });
+    const QString confirmation = longestConfirmation();
+    tour.saveQuestion(&window, QStringLiteral("question-write-confirmation"), 1, 1,
+                      [&confirmation](TDialog& d) { d.SetTexts(QString(), confirmation, QString()); });
+    tour.saveQuestion(&window, QStringLiteral("question-long-message"), 1, 1, [&confirmation](TDialog& d) {
+        QString message;
+        for (int i = 0; i < 12; ++i)
+            message += confirmation + QLatin1Char('\n');
+        d.SetTexts(QString(), message, QString());
+    });
+
+    // The batch page with the configuration saved above.
+    window.BatchClicked();
+    if (qobject_cast<TFrameBatch*>(window.CurrentPage))
+        tour.save(&window, QStringLiteral("batch-page"));
+    else
+        tour.fail("the batch page did not open");
+
     // The firmware window of the recognised KM-800 with its newer firmware
-    // file chosen (nothing is flashed).
+    // file chosen (nothing is flashed), and its boxes.
     {
         TFormBootLoader firmware(&window);
         const QList<QListWidgetItem*> files =
@@ -128,9 +238,37 @@ int main(int argc, char** argv) {
         if (!files.isEmpty())
             firmware.LbFirmwares->setCurrentItem(files.front());
         firmware.show();
-        saved &= save(&firmware, folder, QStringLiteral("firmware-window"));
+        tour.save(&firmware, QStringLiteral("firmware-window"));
+        tour.saveBox(&firmware, QStringLiteral("firmware-confirmation"), QMessageBox::Warning, GetText(1192),
+                     GetText(1193), QMessageBox::Yes | QMessageBox::No);
+        tour.saveBox(&firmware, QStringLiteral("firmware-done"), QMessageBox::Information, GetText(1194),
+                     GetText(1195), QMessageBox::Ok);
+        tour.saveBox(&firmware, QStringLiteral("firmware-failed"), QMessageBox::Information, GetText(1190),
+                     GetText(1191), QMessageBox::Ok);
     }
-    saved &= saveDialog<TFormOptions>(&window, folder, QStringLiteral("options-dialog"));
-    saved &= saveDialog<TDialogAbout>(&window, folder, QStringLiteral("about-dialog"));
-    return saved && DeviceRecognised ? 0 : 1;
+
+    tour.saveDialog<TFormOptions>(&window, QStringLiteral("options-dialog"));
+    tour.saveDialog<TDialogAbout>(&window, QStringLiteral("about-dialog"));
+
+    // The plain boxes of the main window and the batch page.
+    tour.saveBox(&window, QStringLiteral("message-settings-unusable"), QMessageBox::Information,
+                 QStringLiteral("Vantrel"), GetText(115), QMessageBox::Ok);
+    tour.saveBox(&window, QStringLiteral("warning-configuration-version"), QMessageBox::Warning,
+                 QStringLiteral("Vantrel"), GetText(118), QMessageBox::Ok | QMessageBox::Cancel);
+    {
+        const std::unique_ptr<QFileDialog> chooser =
+            MakeFileDialog(&window, ConfigurationFileExtension, QFileDialog::AcceptOpen);
+        chooser->setDirectory(work.path());
+        tour.saveDialog(*chooser, QStringLiteral("open-configuration"));
+    }
+
+    // The recognition page when nothing answers: a port nobody listens on.
+    ParametersCommunication unreachable = GetCommunicationSettings();
+    unreachable.TcpPort = 9;
+    unreachable.TimeoutMs = 300;
+    SetCommunicationSettings(unreachable);
+    window.ShowRecognitionPage();
+    tour.save(&window, QStringLiteral("recognition-page-no-answer"));
+
+    return tour.ok() ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // Vantrel: configures, monitors and re-flashes Kelda instruments.
 #include "DataPaths.h"
 #include "FMain.h"
+#include "SessionEnd.h"
 #include "StartupCheck.h"
+#include "TerminationSignals.h"
 #include "VantrelApplication.h"
 #include "VersionOption.h"
 
@@ -15,6 +17,9 @@
 int main(int argc, char** argv) {
     if (answerVersionOption(argc, argv, "Vantrel"))
         return 0;
+    // From here on a termination signal waits for the window instead of
+    // ending the program with its settings unsaved.
+    TerminationSignals::watch();
     VantrelApplication application(argc, argv);
     // An installed copy may keep its data folders elsewhere.
     const QStringList arguments = QCoreApplication::arguments();
@@ -24,6 +29,7 @@ int main(int argc, char** argv) {
     }
     try {
         TFormMain window;
+        TSessionEnd sessionEnd(window);
         // For description authors: edited descriptions show without a restart.
         if (arguments.contains(QLatin1String("--watch-descriptions")))
             window.WatchDescriptions();

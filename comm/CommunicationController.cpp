@@ -5,6 +5,7 @@
 #include "NumberText.h"
 #include "RegisterValues.h"
 #include "Registers.h"
+#include "SerialPortRefusal.h"
 #include "Settings.h"
 #include "Translation.h"
 
@@ -116,6 +117,16 @@ ParametersCommunication takeSettings() {
     return settings;
 }
 
+// A serial port the user may not open is the usual first-day failure on
+// Linux: the log says so, with the group to join.
+void logPortRefusal(const ControllerLink& link) {
+    if (!link.isSerial())
+        return;
+    const QString refusal = StoredSerialPortRefusalText();
+    if (!refusal.isEmpty())
+        LogLine(refusal);
+}
+
 // Ends an operation after a failed exchange: the serial port is closed
 // whatever the closing gives; the socket's closing is logged when it worked.
 void closeAfterFailure(ControllerLink& link) {
@@ -173,6 +184,7 @@ int ReadRegisters(const RegisterIdentificationList& registers) {
         return ReadUnknownConnectionType;
     if (!link.open()) {
         lastFailure = link.failure();
+        logPortRefusal(link);
         return link.isSerial() ? ReadPortNotOpened : ReadExchangeFailed;
     }
     logText(TextOpened);
@@ -236,6 +248,7 @@ int WriteRegisters(const RegisterIdentificationList& registers, const QList<qint
         return WriteUnknownConnectionType;
     if (!link.open()) {
         lastFailure = link.failure();
+        logPortRefusal(link);
         return link.isSerial() ? WritePortNotOpened : WriteExchangeFailed;
     }
     logText(TextOpened);
@@ -315,6 +328,15 @@ QString LastExchangeFailure() {
     return lastFailure;
 }
 
+namespace {
+
+QString portNotOpenedMeaning() {
+    const QString refusal = StoredSerialPortRefusalText();
+    return refusal.isEmpty() ? withReason(QStringLiteral("the serial port could not be opened")) : refusal;
+}
+
+} // namespace
+
 QString ReadResultMeaning(int result) {
     switch (result) {
     case ReadDone:
@@ -322,7 +344,7 @@ QString ReadResultMeaning(int result) {
     case ReadUnknownConnectionType:
         return QStringLiteral("unknown connection type");
     case ReadPortNotOpened:
-        return withReason(QStringLiteral("the serial port could not be opened"));
+        return portNotOpenedMeaning();
     case ReadPortNotClosed:
         return QStringLiteral("the serial port could not be closed");
     case ReadExchangeFailed:
@@ -338,7 +360,7 @@ QString WriteResultMeaning(int result) {
     case WriteDone:
         return QStringLiteral("done");
     case WritePortNotOpened:
-        return withReason(QStringLiteral("the serial port could not be opened"));
+        return portNotOpenedMeaning();
     case WritePortNotClosed:
         return QStringLiteral("the serial port could not be closed");
     case WriteUnknownConnectionType:

@@ -80,6 +80,7 @@ QString LastExchangeFailure();
 
 // What a result of ReadRegisters or WriteRegisters means, in English, for
 // headless callers; a failure carries the reason of LastExchangeFailure when
-// there is one.
+// there is one, and a serial port that the user may not open is told with
+// the group to join, in the current language.
 QString ReadResultMeaning(int result);
 QString WriteResultMeaning(int result);

@@ -2,6 +2,7 @@
 #include "SerialPort.h"
 
 #include "CustomBaudRate.h"
+#include "SerialPortAccess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -86,8 +87,16 @@ int waitFor(int fd, short events, Clock::time_point deadline, short& revents) {
 int openExclusive(const std::string& path, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = errno == EBUSY ? path + " is in use by another program"
-                               : "cannot open " + path + ": " + std::strerror(errno);
+        const int errorNumber = errno;
+        error = errorNumber == EBUSY ? path + " is in use by another program"
+                                     : "cannot open " + path + ": " + std::strerror(errorNumber);
+        // Not being in the device's group is the usual first-day failure on
+        // Linux: say so, with the group to join.
+        if (errorNumber == EACCES) {
+            const std::string refusal = SerialPortAccess::describe(SerialPortAccess::permissionOf(path));
+            if (!refusal.empty())
+                error = refusal;
+        }
         return -1;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {

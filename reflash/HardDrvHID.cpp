@@ -65,10 +65,7 @@ bool HardDrvHID::SelectPresentDevice() {
     if (opened && SelectionMatches(*opened))
         return true;
     Rebuild();
-    const bool present = std::any_of(records_.begin(), records_.end(), [this](const HidDeviceInfo& device) {
-        return SelectionMatches(device);
-    });
-    if (!present) {
+    if (!SelectedDeviceListed()) {
         controller_->Release();
         return false;
     }
@@ -122,17 +119,27 @@ bool HardDrvHID::Read(std::span<std::uint8_t> buffer, std::size_t /*expected*/, 
     return true;
 }
 
+bool HardDrvHID::SelectedDeviceListed() const {
+    return std::any_of(records_.begin(), records_.end(),
+                       [this](const HidDeviceInfo& device) { return SelectionMatches(device); });
+}
+
 bool HardDrvHID::WaitDeviceListChange() {
     if (!changeWait)
         return true;
+    // A real bootloader enumerates some time after the entry command, often
+    // during the settle wait before this one: then the count never changes
+    // here, but the device waited for is already listed.
     Rebuild();
+    if (SelectedDeviceListed())
+        return true;
     const std::size_t count = records_.size();
     const std::uint64_t start = clock_.NowMs();
     while (clock_.NowMs() - start < ChangeWaitTimeoutMs) {
         clock_.SleepMs(PollIntervalMs);
         clock_.PumpMessages();
         Rebuild();
-        if (records_.size() != count)
+        if (records_.size() != count || SelectedDeviceListed())
             return true;
     }
     return false;

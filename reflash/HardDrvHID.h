@@ -41,9 +41,11 @@ public:
     bool Open() override { return false; }
     bool Close() override { return false; }
     bool IsOpen() override { return false; }
-    // With the change-wait flag clear: true at once. Else polls the device
-    // count, pumping messages, until it differs from the count at the start
-    // (true) or 10 s have passed (false).
+    // With the change-wait flag clear: true at once. Else looks at the
+    // device list afresh every 50 ms, pumping messages, until the selected
+    // device is listed or the count differs from the count at the start
+    // (true), or 10 s have passed (false). A selected device listed at the
+    // start (it enumerated during an earlier wait) ends the wait at once.
     bool WaitDeviceListChange() override;
 
     // The device all HID traffic goes to.
@@ -56,6 +58,8 @@ private:
     void Rebuild();
     bool SelectPresentDevice();
     bool SelectionMatches(const HidDeviceInfo& device) const;
+    // Whether the records of the last look hold the selected device.
+    bool SelectedDeviceListed() const;
 
     std::unique_ptr<HidController> controller_;
     ReflashClock& clock_;

@@ -77,7 +77,9 @@ bool HardDrvSerial::Open() {
 bool HardDrvSerial::Close() {
     if (!open_)
         return true;
-    port_.purge();
+    // The last frame has left (see Write); on a pseudo-terminal it may still
+    // wait for the other end, which purging the output would take back.
+    port_.discardInput();
     const std::error_code error = port_.close();
     open_ = port_.isOpen();
     return !error;
@@ -87,12 +89,14 @@ bool HardDrvSerial::Write(std::span<const std::uint8_t> data) {
     if (!open_)
         return false;
     // Whatever is left of an earlier exchange would be taken for the reply.
-    // Only the input is dropped: a frame written just before may still sit in
-    // the output queue (the serial number goes out in two frames back to
-    // back), and purging the output would cut it off the line.
+    // Only the input is discarded: every write waits until its bytes have
+    // left, as a synchronous write does on Windows, so no output is pending
+    // here; and discarding output on a pseudo-terminal takes back bytes the
+    // other end has not read yet (the first half of the serial number, sent
+    // just before the second).
     if (port_.discardInput())
         return false;
-    const bool written = !port_.write(data, WriteTimeout);
+    const bool written = !port_.write(data, WriteTimeout) && !port_.waitUntilSent();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return written;
 }

@@ -31,7 +31,8 @@ public:
     // Opens the chosen port with the line settings above, DTR raised and RTS
     // dropped, both directions purged. True at once when already open.
     bool Open() override;
-    // Purges and closes; true when not open or when closing succeeded.
+    // Discards what came in and closes; true when not open or when closing
+    // succeeded.
     bool Close() override;
     bool IsOpen() override { return open_; }
     // A serial port never changes into another device: always false.

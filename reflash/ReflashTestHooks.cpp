@@ -10,10 +10,13 @@ using namespace reflash;
 
 namespace {
 
-// Hands every call to a controller that the test owns.
+// Hands every call to a controller that the test owns, or that this
+// controller keeps alive with the others that share it.
 class BorrowedHidController : public HidController {
 public:
     explicit BorrowedHidController(HidController& controller) : controller_(controller) {}
+    explicit BorrowedHidController(std::shared_ptr<HidController> shared)
+        : keptAlive_(std::move(shared)), controller_(*keptAlive_) {}
 
     std::vector<HidDeviceInfo> Enumerate() override { return controller_.Enumerate(); }
     bool Open(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t versionNumber) override {
@@ -30,6 +33,8 @@ public:
     void Release() override { controller_.Release(); }
 
 private:
+    // Declared first: the controller outlives every call through the reference.
+    std::shared_ptr<HidController> keptAlive_;
     HidController& controller_;
 };
 
@@ -38,8 +43,11 @@ private:
 // (The simulated instrument lives on a pseudo-terminal: POSIX only.)
 std::unique_ptr<HidController> EnvironmentOrSystemController() {
 #ifndef _WIN32
-    if (HidController* simulated = SimulatedHidInstrumentFromEnvironment(LibraryState().clock))
-        return std::make_unique<BorrowedHidController>(*simulated);
+    // The driver shares the instrument: the host may leave the driver alive
+    // until the process ends, and the driver's destruction still talks to it.
+    if (std::shared_ptr<HidController> simulated =
+            SimulatedHidInstrumentFromEnvironment(LibraryState().clock))
+        return std::make_unique<BorrowedHidController>(std::move(simulated));
 #endif
     return MakeSystemHidController();
 }

@@ -121,21 +121,14 @@ SimulatedHidBootloader::SimulatedHidBootloader(ReflashClock& clock, Settings set
 
 bool SimulatedHidBootloader::Present() const {
     const std::uint64_t now = clock_.NowMs();
-    if (application_) {
-        std::lock_guard lock(applicationMutex_);
-        if (applicationRunning_)
-            return false;
-        if (entryPending_) {
-            // The system notices the new device a moment after it is first asked.
-            entryPending_ = false;
-            presentFrom_ = now + application_->enumerationDelayMs;
-            presentUntil_ = UINT64_MAX;
-        }
-    }
+    std::lock_guard lock(applicationMutex_);
+    if (application_ && applicationRunning_)
+        return false;
     return now >= presentFrom_ && now < presentUntil_;
 }
 
 void SimulatedHidBootloader::SetPresence(std::uint64_t from, std::uint64_t until) {
+    std::lock_guard lock(applicationMutex_);
     presentFrom_ = from;
     presentUntil_ = until;
 }
@@ -267,13 +260,13 @@ void SimulatedHidBootloader::ReturnToApplication() {
     if (!application_)
         return;
     const std::optional<std::uint16_t> version = ReceivedFirmwareVersion();
-    presentUntil_ = clock_.NowMs(); // the bootloader leaves the device list
+    const std::uint64_t now = clock_.NowMs();
     opened_ = false;
     std::lock_guard lock(applicationMutex_);
+    presentUntil_ = now; // the bootloader leaves the device list
     if (version)
         application_->revision = RevisionOf(*version);
     applicationRunning_ = true;
-    entryPending_ = false;
 }
 
 std::vector<std::uint8_t> SimulatedHidBootloader::AnswerSerial(std::span<const std::uint8_t> bytes) {
@@ -341,7 +334,10 @@ std::vector<std::uint8_t> SimulatedHidBootloader::AnswerApplication(std::span<co
     default: // an entry code: the other one, or one with stray bytes, is not obeyed
         if (function == application.entryCode && frame[2] == 0 && frame[3] == 0 && frame[4] == 0) {
             applicationRunning_ = false;
-            entryPending_ = true;
+            // The bootloader enumerates on its own time after the jump,
+            // whether or not anyone looks at the device list meanwhile.
+            presentFrom_ = clock_.NowMs() + application.enumerationDelayMs;
+            presentUntil_ = UINT64_MAX;
             ++entries_;
         }
         return {};

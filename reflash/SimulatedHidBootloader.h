@@ -9,8 +9,8 @@
 // in its application, which answers Modbus on the serial side (the
 // identification, the serial number, the bootloader entry frame) and is not
 // listed as a HID device. The entry frame with the right entry code makes it
-// jump into the bootloader, which is listed from the first look at the device
-// list after the entry plus an enumeration delay; the serial side is then
+// jump into the bootloader, which is listed an enumeration delay after the
+// entry, as a real one enumerates on its own time; the serial side is then
 // silent. The run-application report ends the bootloader and brings the
 // application back, reporting the firmware version of the header record it
 // received. The serial side (AnswerSerial) may run on another thread than
@@ -43,8 +43,7 @@ public:
         std::uint32_t serialNumber = 0;
         // The entry code it obeys (0x64, or 0x55 for the alternate entry).
         std::uint8_t entryCode = 0x64;
-        // Clock time from the first look at the device list after the entry
-        // until the bootloader is listed.
+        // Clock time from the entry frame until the bootloader is listed.
         std::uint32_t enumerationDelayMs = 1000;
     };
 
@@ -134,9 +133,10 @@ private:
 
     ReflashClock& clock_;
     Settings settings_;
-    // Set by SetPresence, or when the bootloader appears after an entry.
-    mutable std::uint64_t presentFrom_ = 0;
-    mutable std::uint64_t presentUntil_ = UINT64_MAX;
+    // Set by SetPresence, or by an entry; guarded by applicationMutex_ (the
+    // entry comes on the serial side's thread).
+    std::uint64_t presentFrom_ = 0;
+    std::uint64_t presentUntil_ = UINT64_MAX;
     std::vector<HidDeviceInfo> others_;
     bool opened_ = false;
     bool writesFail_ = false;
@@ -156,7 +156,6 @@ private:
     mutable std::mutex applicationMutex_;
     std::optional<Application> application_;
     bool applicationRunning_ = false;
-    mutable bool entryPending_ = false; // entered; the bootloader is not stamped present yet
     int entries_ = 0;
 };
 

@@ -178,12 +178,12 @@ private:
 
 } // namespace
 
-HidController* SimulatedHidInstrumentFromEnvironment(ReflashClock& clock) {
+std::shared_ptr<HidController> SimulatedHidInstrumentFromEnvironment(ReflashClock& clock) {
     static std::mutex mutex;
-    static std::unique_ptr<SimulatedHidInstrument> instrument;
+    static std::shared_ptr<SimulatedHidInstrument> instrument;
     std::lock_guard lock(mutex);
     if (instrument)
-        return instrument.get();
+        return instrument;
     const std::string modelText = Environment("REFLASH_TEST_SIMULATED_HID");
     if (modelText.empty())
         return nullptr;
@@ -205,7 +205,7 @@ HidController* SimulatedHidInstrumentFromEnvironment(ReflashClock& clock) {
         }
         firmware = static_cast<std::uint16_t>(number);
     }
-    auto made = std::make_unique<SimulatedHidInstrument>(
+    auto made = std::make_shared<SimulatedHidInstrument>(
         clock, model, firmware, Environment("REFLASH_TEST_SIMULATED_HID_PORT"),
         Environment("REFLASH_TEST_SIMULATED_HID_VERSION_FILE"));
     if (const std::string error = made->Start(); !error.empty()) {
@@ -213,7 +213,7 @@ HidController* SimulatedHidInstrumentFromEnvironment(ReflashClock& clock) {
         return nullptr;
     }
     instrument = std::move(made);
-    return instrument.get();
+    return instrument;
 }
 
 } // namespace reflash

@@ -26,12 +26,16 @@
 #include "HidController.h"
 #include "ReflashClock.h"
 
+#include <memory>
+
 namespace reflash {
 
 // The process-wide instrument the environment asks for, made on the first
 // call (on the clock given then); null when REFLASH_TEST_SIMULATED_HID is not
 // set, or names no HID model, or the pseudo-terminal or the link cannot be
-// made (the reason goes to stderr).
-HidController* SimulatedHidInstrumentFromEnvironment(ReflashClock& clock);
+// made (the reason goes to stderr). Shared: a HID driver that a host never
+// ended with ReflashTerminate talks to it while the process ends, after the
+// library's own reference is gone.
+std::shared_ptr<HidController> SimulatedHidInstrumentFromEnvironment(ReflashClock& clock);
 
 } // namespace reflash

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Saves pictures of Vantrel's windows into docs/screenshots: the start page,
-# the communication dialog, the recognition page with a simulated KM-800
-# found over loopback TCP, the configuration page of that KM-800, its firmware
-# window, the options dialog and the about dialog. Runs on a
-# virtual display (Xvfb), so it needs no desktop.
+# Saves pictures of every window and dialog of Vantrel into docs/screenshots:
+# one folder per language and scale (pt, en at 100%; pt-150, en-150 at
+# 150%), so that a person can check that every caption fits. The recognition
+# and configuration pictures show a simulated KM-800 found over loopback TCP.
+# Runs on a virtual display (Xvfb), so it needs no desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +25,15 @@ trap cleanup EXIT
 
 . scripts/simulated-instrument.sh
 start_simulated_instrument "$bin" "$work/sim.out"
-write_demo_settings "$work/settings" 1000
 
-VANTREL_SETTINGS_DIR="$work/settings" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/vantrel-screenshots" --output "$output"
+for scale in 1 1.5; do
+  for language in 0 1; do
+    folder=$([ "$language" = 0 ] && echo pt || echo en)
+    [ "$scale" = 1 ] || folder="$folder-${scale/./}0"
+    rm -rf "${output:?}/$folder"
+    write_demo_settings "$work/settings-$folder" 1000 "[INTERFACE]" "LANGUAGE=$language"
+    echo "== $folder =="
+    VANTREL_SETTINGS_DIR="$work/settings-$folder" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
+      xvfb-run -a -s "-screen 0 1920x1440x24" "$bin/vantrel-screenshots" --output "$output/$folder"
+  done
+done

@@ -12,8 +12,10 @@
 
 // The communication settings record; copied whole.
 struct ParametersCommunication {
-    // Serial port name, 8-bit characters, zero-terminated (at most 19).
-    std::array<char, 20> Port{};
+    // Serial port name, 8-bit characters, zero-terminated. A device path:
+    // the stable /dev/serial/by-id/ names of USB adapters run to some 80
+    // characters, so the field holds up to 255.
+    std::array<char, 256> Port{};
     int BaudRateIndex = 7;  // into 1200 … 256000, see BaudRates
     int DataBitsCode = 3;   // bits per character - 5
     int ParitySetting = 2;  // 0 even, 1 odd, 2 none, 3 mark, 4 space

@@ -30,7 +30,7 @@ public:
 };
 
 // What the last LoadSettings had to adjust, for the window and vantrel-cli to
-// show: a serial port name cut to the 19 characters its field holds, a
+// show: a serial port name cut to the 255 characters its field holds, a
 // Modbus address outside 1 to 247 or a negative time-out replaced by the
 // default, a default.ini that is not a regular file (not opened: the
 // defaults are used). Empty when the file was taken as it stands.

@@ -1,8 +1,12 @@
 // The communication dialog: loading the stored settings into its controls,
-// the validation messages of Ok, what Ok stores, and the serial port refresh.
+// the validation messages of Ok, what Ok stores, the port list with its
+// descriptions and stable names, and the serial port refresh.
 #include "DCommunication.h"
 
 #include "DialogTestSupport.h"
+#include "PseudoTerminal.h"
+#include "SerialPortList.h"
+#include "TextsFit.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,14 +16,20 @@
 #include <QStackedLayout>
 #include <QTest>
 
+#include <QDir>
+#include <QFile>
+
 #include <cstring>
 #include <functional>
+#include <map>
 
 namespace {
 
-std::array<char, 20> portField(const char* name) {
-    std::array<char, 20> field{};
-    std::strncpy(field.data(), name, field.size() - 1);
+using PortField = decltype(ParametersCommunication::Port);
+
+PortField portField(const std::string& name) {
+    PortField field{};
+    std::strncpy(field.data(), name.c_str(), field.size() - 1);
     return field;
 }
 
@@ -59,19 +69,53 @@ void replaceText(QLineEdit* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
+// The system's port list is played by presentPorts (with descriptions);
+// the stable names come from a folder of the test's own, empty unless a test
+// puts links there.
 class CommunicationDialogTest : public DialogTestBase {
 protected:
     void SetUp() override {
         DialogTestBase::SetUp();
-        SetPresentSerialPortsForTesting([this] { return presentPorts; });
+        ASSERT_TRUE(stableNames.isValid());
+        SetPresentSerialPortsForTesting([this] {
+            std::vector<SerialPortInfo> ports;
+            for (const std::string& name : presentPorts)
+                ports.push_back({name, descriptions[name], SerialTransport::Usb, -1});
+            return ports;
+        });
+        SetStableNamesFolderForTesting(stableNames.path().toStdString());
     }
     void TearDown() override {
         SetPresentSerialPortsForTesting({});
+        SetStableNamesFolderForTesting({});
         DialogTestBase::TearDown();
     }
 
+    // A stable name in the test's folder leading to target; its path.
+    QString addStableName(const QString& name, const QString& target) {
+        const QString path = QDir(stableNames.path()).filePath(name);
+        EXPECT_TRUE(QFile::link(target, path));
+        return path;
+    }
+
     std::vector<std::string> presentPorts{"/dev/ttyS3", "/dev/ttyUSB0"};
+    std::map<std::string, std::string> descriptions;
+    QTemporaryDir stableNames;
 };
+
+QStringList entryTexts(const QComboBox* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->itemText(i));
+    return texts;
+}
+
+QStringList entryPaths(const QComboBox* list) {
+    QStringList paths;
+    for (int i = 0; i < list->count(); ++i)
+        paths.append(list->itemData(i).toString());
+    return paths;
+}
 
 // ---------------------------------------------------------------------------
 // Validation on Ok
@@ -400,6 +444,22 @@ TEST_F(CommunicationDialogTest, CaptionsFollowTheLanguageWhereTranslated) {
     EXPECT_EQ(dialog.ComboTCPProtocol->itemText(1), QStringLiteral("Modbus RTU sobre TCP"));
 }
 
+TEST_F(CommunicationDialogTest, CaptionsFitInBothLanguagesWithEitherGroupInFront) {
+    for (const int language : {0, 1}) {
+        SetLanguage(language);
+        TFormConnectionParameters dialog(nullptr);
+        dialog.show();
+        for (const int connectionType : {0, 1}) {
+            SCOPED_TRACE("language " + std::to_string(language) + ", connection " +
+                         std::to_string(connectionType));
+            dialog.ComboConnType->setCurrentIndex(connectionType);
+            ExpectTextsFit(&dialog);
+            EXPECT_GE(dialog.width(), 281);
+            EXPECT_GE(dialog.height(), 391);
+        }
+    }
+}
+
 TEST_F(CommunicationDialogTest, DesignOfTheWindow) {
     TFormConnectionParameters dialog(nullptr);
     EXPECT_EQ(dialog.size(), QSize(281, 391));
@@ -431,14 +491,62 @@ TEST_F(CommunicationDialogTest, NumberFieldsTakeDigitsOnly) {
 // ---------------------------------------------------------------------------
 // The port list
 
-TEST_F(CommunicationDialogTest, PortListOffersThePresentPorts) {
-    presentPorts = {"/dev/ttyS3", "/dev/serial/by-id/usb-Adapter-if00", "/dev/ttyUSB0"};
+TEST_F(CommunicationDialogTest, PortListShowsDescriptionsAndStableNamesAndStoresThePath) {
+    PseudoTerminal adapter;
+    PseudoTerminal unlistedAdapter;
+    ASSERT_TRUE(adapter.valid() && unlistedAdapter.valid());
+    presentPorts = {"/dev/ttyS0", adapter.path()};
+    descriptions["/dev/ttyS0"] = "ttyS0"; // the system names a built-in port after itself
+    descriptions[adapter.path()] = "USB-RS485 adapter";
+    const QString byId =
+        addStableName("usb-FTDI_USB-RS485_Cable_FT5XK2QB-if00-port0", QString::fromStdString(adapter.path()));
+    const QString unlistedById =
+        addStableName("usb-Prolific_PL2303-if00-port0", QString::fromStdString(unlistedAdapter.path()));
+    addStableName("usb-Unplugged-if00-port0", QStringLiteral("/dev/no-such-adapter"));
+    addStableName("not-a-device", settingsFolder.path());
+    const QString adapterPath = QString::fromStdString(adapter.path());
+
     TFormConnectionParameters dialog(nullptr);
-    QStringList offered;
-    for (int i = 0; i < dialog.ComboPort->count(); ++i)
-        offered.append(dialog.ComboPort->itemText(i));
-    // A name longer than the settings field holds could only be stored cut.
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("/dev/ttyS3"), QStringLiteral("/dev/ttyUSB0")}));
+    EXPECT_EQ(entryTexts(dialog.ComboPort),
+              (QStringList{QStringLiteral("/dev/ttyS0"), adapterPath + QStringLiteral(" — USB-RS485 adapter"),
+                           byId, unlistedById}));
+    EXPECT_EQ(entryPaths(dialog.ComboPort),
+              (QStringList{QStringLiteral("/dev/ttyS0"), adapterPath, byId, unlistedById}));
+
+    dialog.show();
+    dialog.ComboStopBits->setCurrentIndex(0);
+    dialog.ComboPort->setCurrentIndex(2);
+    EXPECT_EQ(dialog.ComboPort->toolTip(), byId) << "the whole name, which the list cuts";
+    QTest::mouseClick(dialog.ButtonOk, Qt::LeftButton);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(GetCommunicationSettings().Port, portField(byId.toStdString()));
+
+    dialog.show();
+    EXPECT_EQ(dialog.ComboPort->currentIndex(), 2) << "the stored stable name is shown again";
+}
+
+TEST_F(CommunicationDialogTest, PortListLeavesOutNamesTheSettingsCannotHold) {
+    const std::string longest = "/dev/serial/by-id/" + std::string(sizeof(PortField) - 1 - 18, 'u');
+    presentPorts = {"/dev/ttyS3", longest, longest + "x"};
+    TFormConnectionParameters dialog(nullptr);
+    EXPECT_EQ(entryPaths(dialog.ComboPort),
+              (QStringList{QStringLiteral("/dev/ttyS3"), QString::fromStdString(longest)}));
+}
+
+TEST_F(CommunicationDialogTest, AStoredPortThatIsThereButNotListedIsOfferedAndKept) {
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.valid());
+    presentPorts = {"/dev/ttyS0"};
+    ParametersCommunication stored = validSerialSettings();
+    stored.Port = portField(terminal.path());
+    SetCommunicationSettings(stored);
+
+    TFormConnectionParameters dialog(nullptr);
+    dialog.show();
+    EXPECT_EQ(dialog.ComboPort->currentData().toString(), QString::fromStdString(terminal.path()));
+    QTest::mouseClick(dialog.ButtonOk, Qt::LeftButton);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+    expectSameSettings(GetCommunicationSettings(), stored);
 }
 
 TEST_F(CommunicationDialogTest, WithoutPresentPortsTheListOffersTheSixtyFourConventionalNames) {
@@ -452,6 +560,9 @@ TEST_F(CommunicationDialogTest, WithoutPresentPortsTheListOffersTheSixtyFourConv
 // ---------------------------------------------------------------------------
 // RefreshSerialPort
 
+// Stored names in braces stand for paths the test makes: {pty} a
+// pseudo-terminal, {link} a link to it outside the stable names' folder,
+// {file} a regular file, {folder} a folder.
 struct RefreshCase {
     const char* name;
     std::vector<std::string> present;
@@ -464,13 +575,37 @@ void PrintTo(const RefreshCase& refresh, std::ostream* out) {
 }
 
 class RefreshSerialPortTest : public CommunicationDialogTest,
-                              public testing::WithParamInterface<RefreshCase> {};
+                              public testing::WithParamInterface<RefreshCase> {
+protected:
+    std::string pathFor(const std::string& name) {
+        if (name == "{pty}")
+            return terminal.path();
+        if (name == "{link}") {
+            const QString link =
+                QDir(settingsFolder.path()).filePath(QStringLiteral("usb-Adapter-if00-port0"));
+            QFile::link(QString::fromStdString(terminal.path()), link);
+            return link.toStdString();
+        }
+        if (name == "{file}") {
+            QFile file(QDir(settingsFolder.path()).filePath(QStringLiteral("ttyUSB0")));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            return file.fileName().toStdString();
+        }
+        if (name == "{folder}")
+            return settingsFolder.path().toStdString();
+        return name;
+    }
+
+    PseudoTerminal terminal;
+};
 
 TEST_P(RefreshSerialPortTest, ReplacesOnlyAPortThatIsGone) {
     const RefreshCase& refresh = GetParam();
+    ASSERT_TRUE(terminal.valid());
     presentPorts = refresh.present;
     ParametersCommunication stored = validSerialSettings();
-    stored.Port = portField(refresh.stored);
+    const std::string storedPath = pathFor(refresh.stored);
+    stored.Port = portField(storedPath);
     stored.BaudRateIndex = 2;
     stored.ConnectionType = 1;
     SetCommunicationSettings(stored);
@@ -478,7 +613,8 @@ TEST_P(RefreshSerialPortTest, ReplacesOnlyAPortThatIsGone) {
     RefreshSerialPort();
 
     ParametersCommunication expected = stored;
-    expected.Port = portField(refresh.expected);
+    expected.Port =
+        portField(refresh.stored == std::string(refresh.expected) ? storedPath : refresh.expected);
     expectSameSettings(GetCommunicationSettings(), expected);
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -490,7 +626,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshCase{"GoneTakesTheFirstPresent", {"/dev/ttyS3", "/dev/ttyS7"}, "/dev/ttyS10", "/dev/ttyS3"},
         RefreshCase{"EmptyTakesTheFirstPresent", {"/dev/ttyUSB0"}, "", "/dev/ttyUSB0"},
         RefreshCase{"ComparedExactly", {"/dev/ttyS3", "/dev/ttyS7"}, "/DEV/TTYS7", "/dev/ttyS3"},
-        RefreshCase{"NonePresentKeepsIt", {}, "/dev/ttyS10", "/dev/ttyS10"}),
+        RefreshCase{"NonePresentKeepsIt", {}, "/dev/ttyS10", "/dev/ttyS10"},
+        RefreshCase{"UnlistedPseudoTerminalStays", {"/dev/ttyS0"}, "{pty}", "{pty}"},
+        RefreshCase{"StableLinkStays", {"/dev/ttyS0"}, "{link}", "{link}"},
+        RefreshCase{"RegularFileIsNoPort", {"/dev/ttyS0"}, "{file}", "/dev/ttyS0"},
+        RefreshCase{"FolderIsNoPort", {"/dev/ttyS0"}, "{folder}", "/dev/ttyS0"}),
     [](const testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommunicationDialogTest, RefreshOnAnInstanceUsesTheSameRule) {

@@ -4,11 +4,13 @@
 #include "DDialog.h"
 
 #include "DialogTestSupport.h"
+#include "TextsFit.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -97,6 +99,67 @@ TEST_F(GenericDialogTest, InputFieldIsPresetAndRead) {
     dialog.show();
     QTest::keyClicks(dialog.EditInput, QStringLiteral("5"));
     EXPECT_EQ(dialog.InputText(), QStringLiteral("175"));
+}
+
+// Every use of the dialog in the program, with its texts as the program
+// sets them: in both languages the captions show whole, the field has its
+// natural height beside its label, and the whole message is shown.
+TEST_F(GenericDialogTest, EveryUseShowsItsTextsWholeInBothLanguages) {
+    struct Use {
+        int buttonSet;
+        int layout;
+        StringsList::String caption, message, label;
+    };
+    const Use uses[] = {
+        {0, 1, 5, 63, 10}, {0, 1, 6, 85, 10}, {1, 0, 6, 116, 61}, {1, 0, 46, 90, 15}, {0, 1, 6, 91, 61}};
+    for (const int language : {0, 1}) {
+        SetLanguage(language);
+        for (const Use& use : uses) {
+            SCOPED_TRACE("language " + std::to_string(language) + ", message " + std::to_string(use.message));
+            TDialog dialog(nullptr, use.buttonSet, use.layout);
+            dialog.SetTextIds(use.caption, use.message, use.label);
+            dialog.show();
+            ExpectTextsFit(&dialog);
+            EXPECT_EQ(dialog.LabelText->verticalScrollBar()->maximum(), 0) << "the whole message shows";
+            if (use.layout == 0) {
+                EXPECT_GT(dialog.EditInput->x(), dialog.LabelEdit->geometry().right()) << "beside its label";
+                EXPECT_GT(dialog.EditInput->y(), dialog.LabelText->geometry().bottom());
+                EXPECT_LE(dialog.EditInput->geometry().right(), dialog.width());
+            }
+            EXPECT_GT(dialog.ButtonPositive->y(), dialog.LabelText->geometry().bottom());
+            EXPECT_LE(dialog.ButtonPositive->geometry().bottom(), dialog.height());
+        }
+    }
+}
+
+TEST_F(GenericDialogTest, ALongMessageWrapsAndGrowsTheDialogThenScrolls) {
+    const QString sentence =
+        QStringLiteral("Alterar o tipo de entrada do canal 1 reinicia a sua escala e o offset. ");
+    struct Length {
+        int sentences;
+        bool scrolls;
+    };
+    int shortHeight = 0;
+    for (const Length length : {Length{1, false}, Length{8, false}, Length{80, true}}) {
+        SCOPED_TRACE(length.sentences);
+        TDialog dialog(nullptr, 1, 1);
+        dialog.SetTexts(QString(), sentence.repeated(length.sentences) + QStringLiteral("Continuar?"),
+                        QString());
+        dialog.show();
+        EXPECT_EQ(dialog.LabelText->horizontalScrollBar()->maximum(), 0) << "wrapped, never wider";
+        EXPECT_EQ(dialog.LabelText->verticalScrollBar()->maximum() > 0, length.scrolls);
+        EXPECT_EQ(dialog.LabelText->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded, length.scrolls);
+        EXPECT_GT(dialog.ButtonPositive->y(), dialog.LabelText->geometry().bottom());
+        EXPECT_EQ(dialog.height(), dialog.ButtonPositive->geometry().bottom() + 1 + 122 - 78 - 25);
+        EXPECT_LE(dialog.height(), 480)
+            << "a very long message scrolls inside a dialog that fits a small screen";
+        if (length.sentences == 1) {
+            shortHeight = dialog.height();
+            EXPECT_EQ(shortHeight, 122) << "a message that fits keeps the design";
+        } else {
+            EXPECT_GT(dialog.height(), shortHeight);
+        }
+    }
 }
 
 // The dialog is run modally, as the pages do, and ended one way.

@@ -13,9 +13,12 @@
 #include "FSearch.h"
 #include "FirmwareFiles.h"
 #include "PtyInstrument.h"
+#include "Recognition.h"
 #include "ReflashClock.h"
 #include "ReflashDll.h"
 #include "ReflashTestHooks.h"
+#include "SerialPortChoices.h"
+#include "SerialPortList.h"
 #include "Settings.h"
 #include "SimulatedHidBootloader.h"
 #include "SimulatorProcess.h"
@@ -432,6 +435,39 @@ TEST_F(FirmwareWindowTest, UpdatesTheSimulatedHidInstrumentAndCloses) {
     QTest::qWait(50);
     EXPECT_EQ(window.prbLibraryProgress->value(), 100);
     EXPECT_EQ(window.LabelTimeLeft->text(), QStringLiteral("00:00:00"));
+}
+
+// The README's demo on a machine whose system lists a serial port: the
+// instrument's application answers on a pseudo-terminal linked at a path of
+// its own, stored as the serial port while the recognition runs over TCP.
+// Opening the recognition page must leave that port alone, so that the
+// firmware window gives it to the library.
+TEST_F(FirmwareWindowTest, TheDemoReflashKeepsItsLinkedPortOnAMachineWithASerialPort) {
+    QDir data(dataFolder());
+    for (const char* name : {"km800_101.kdd", "km800_101.kid"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VANTREL_OUTPUT_DIR "/descriptors/") + QLatin1String(name),
+                                data.filePath(QStringLiteral("descriptors/")) + QLatin1String(name)));
+    ASSERT_TRUE(window_->ReloadDescriptions());
+    SetPresentSerialPortsForTesting([] {
+        return std::vector<SerialPortInfo>{{"/dev/ttyS0", "ttyS0", SerialTransport::Native, 0}};
+    });
+    startModbusSide(QStringLiteral("1357"));
+    startHidInstrument(SimulatedHidBootloader::ForModel(800, 101));
+    QTemporaryDir portFolder;
+    const QString port = portFolder.filePath(QStringLiteral("km1"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(line_.path()), port));
+    useSerialPort(port.toStdString());
+
+    window_->ShowRecognitionPage();
+    SetPresentSerialPortsForTesting({});
+    ASSERT_TRUE(DeviceRecognised);
+    EXPECT_EQ(std::string(GetCommunicationSettings().Port.data()), port.toStdString());
+
+    TFormBootLoader& window = openWindow();
+    select(QStringLiteral("KM-800_v102.hex"));
+    QTest::mouseClick(window.ButtonAplicarFirmware, Qt::LeftButton);
+    EXPECT_TRUE(window.UpdateSucceeded) << window.MemoLog->toPlainText().toStdString();
+    EXPECT_EQ(device_->Revision(), "V1.02");
 }
 
 TEST_F(FirmwareWindowTest, AFailedStepIsLoggedAndEndsWithTheFailureMessage) {

@@ -2,6 +2,8 @@
 // window geometry, driven through the real widgets.
 #include "WindowTestSupport.h"
 
+#include "TextsFit.h"
+
 #include "Catalogue.h"
 #include "DCommunication.h"
 #include "DOptions.h"
@@ -27,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -146,6 +149,30 @@ TEST_F(WindowTest, ToolBarBeforeAndAfterARecognitionThatFindsNothing) {
     EXPECT_EQ(bar->ButtonCommunication->text(), text(2));
     EXPECT_EQ(bar->ButtonSearch->text(), text(4));
     EXPECT_EQ(bar->ButtonBootLoader->text(), QStringLiteral("BootLoader"));
+}
+
+// In both languages every tool-bar caption shows whole ("Communication" is
+// wider than the design's 71 pixels), the pages' own texts as well, and the
+// bar still fits the window.
+TEST_F(WindowTest, CaptionsFitInBothLanguages) {
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        writeSettingsFile("[INTERFACE]\nLANGUAGE=" + QByteArray::number(language) + "\n");
+        startWindow();
+        ExpectTextsFit(window_.get());
+        useTcp(QStringLiteral("127.0.0.1"), 9);
+        window_->ShowRecognitionPage();
+        QApplication::processEvents();
+        TFrameFeatures* bar = toolBar(*window_);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->ButtonCommunication->text(), text(2));
+        ExpectTextsFit(window_.get());
+        EXPECT_LE(bar->ToolbarFeatures->sizeHint().width(), window_->width());
+        EXPECT_LE(bar->ButtonAbout->mapTo(window_.get(), QPoint(bar->ButtonAbout->width(), 0)).x(),
+                  window_->width());
+        window_.reset();
+        deleteLeftPages();
+    }
 }
 
 TEST_F(WindowTest, BatchButtonWithoutARecognisedDeviceLeadsToTheRecognition) {

@@ -3,6 +3,7 @@
 #include "DOptions.h"
 
 #include "DialogTestSupport.h"
+#include "TextsFit.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -191,6 +192,23 @@ TEST_F(OptionsDialogTest, CaptionsFollowTheLanguageButTheLanguageNamesDoNot) {
     EXPECT_EQ(dialog.ButtonCancel->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(dialog.ComboLanguage->itemText(0), QStringLiteral("Português"));
     EXPECT_EQ(dialog.ComboLanguage->itemText(1), QStringLiteral("English"));
+}
+
+TEST_F(OptionsDialogTest, CaptionsFitAndThePasswordFieldHasItsNaturalHeightInBothLanguages) {
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        TFormOptions dialog(nullptr);
+        dialog.show();
+        ExpectTextsFit(&dialog);
+        EXPECT_GE(dialog.EditPassword->height(), dialog.EditPassword->sizeHint().height());
+        EXPECT_GE(dialog.size().width(), 281);
+        EXPECT_GE(dialog.size().height(), 355);
+        EXPECT_EQ(dialog.GroupFiles->y(), dialog.GroupConfiguration->geometry().bottom() + 1 + 6);
+        EXPECT_EQ(dialog.GroupBox1->y(), dialog.GroupInterface->geometry().bottom() + 1 + 6);
+        EXPECT_EQ(dialog.ButtonOk->y(), dialog.GroupBox1->geometry().bottom() + 1 + 6);
+        EXPECT_EQ(dialog.height(), dialog.ButtonOk->geometry().bottom() + 1 + 8);
+    }
 }
 
 TEST_F(OptionsDialogTest, DesignOfTheWindow) {

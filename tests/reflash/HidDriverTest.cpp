@@ -143,22 +143,46 @@ TEST_F(HidDriverTest, ChangeWaitReturnsAtOnceWhenNotArmed) {
     EXPECT_EQ(clock.NowMs(), 0u);
 }
 
-TEST_F(HidDriverTest, ChangeWaitEndsWhenTheDeviceAppears) {
-    HardDrvHID& hid = Driver();
-    bootloader->AddOtherDevice({0x046D, 0xC077, 0x7200, "", "USB Optical Mouse", "Logitech"});
-    bootloader->SetPresence(2500, UINT64_MAX);
-    EXPECT_TRUE(hid.WaitDeviceListChange());
-    EXPECT_GE(clock.NowMs(), 2500u);
-    EXPECT_LT(clock.NowMs(), 2700u);
-    EXPECT_GT(clock.PumpCount(), 0u);
+// How the bootloader shows up while the update waits for it: a real one
+// enumerates some time after the entry command, possibly during the settle
+// wait that comes before this one.
+struct ChangeWaitCase {
+    const char* name;
+    std::uint16_t selectedVersion; // the bootloader lists itself with 48
+    std::uint64_t listedFrom;      // clock time from which the bootloader is listed
+    bool ends;
+    std::uint64_t earliestMs;
+    std::uint64_t latestMs;
+};
+
+void PrintTo(const ChangeWaitCase& wait, std::ostream* out) {
+    *out << wait.name;
 }
 
-TEST_F(HidDriverTest, ChangeWaitGivesUpAfterTenSeconds) {
+class HidChangeWaitTest : public HidDriverTest, public testing::WithParamInterface<ChangeWaitCase> {};
+
+TEST_P(HidChangeWaitTest, LooksAtTheDeviceListAfreshOnEveryPoll) {
+    const ChangeWaitCase& wait = GetParam();
     HardDrvHID& hid = Driver();
-    EXPECT_FALSE(hid.WaitDeviceListChange());
-    EXPECT_GE(clock.NowMs(), 10000u);
-    EXPECT_LT(clock.NowMs(), 10200u);
+    hid.SelectDevice(0x2044, 0x0810, wait.selectedVersion);
+    bootloader->AddOtherDevice({0x046D, 0xC077, 0x7200, "", "USB Optical Mouse", "Logitech"});
+    bootloader->SetPresence(wait.listedFrom, UINT64_MAX);
+    EXPECT_EQ(hid.WaitDeviceListChange(), wait.ends);
+    EXPECT_GE(clock.NowMs(), wait.earliestMs);
+    EXPECT_LE(clock.NowMs(), wait.latestMs);
+    if (wait.latestMs > 0) {
+        EXPECT_GT(clock.PumpCount(), 0u);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bootloader, HidChangeWaitTest,
+    testing::Values(ChangeWaitCase{"ListedBeforeTheWaitBegins", 48, 0, true, 0, 0},
+                    ChangeWaitCase{"AppearsAfterSeveralPolls", 48, 2500, true, 2500, 2550},
+                    ChangeWaitCase{"AnotherDeviceAppears", 49, 2500, true, 2500, 2550},
+                    ChangeWaitCase{"NothingChanges", 49, 0, false, 10000, 10050},
+                    ChangeWaitCase{"NothingAppears", 48, 1000000, false, 10000, 10050}),
+    [](const testing::TestParamInfo<ChangeWaitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HidDriverTest, DeviceListEntriesCarryTheModelOfTheBootloader) {
     HardDrvHID& hid = Driver();

@@ -58,8 +58,8 @@ void REFLASH_CALL KeepDescriptions(void* user) {
 class HidUpdateTest : public ReflashDllTest {
 protected:
     void start(SimulatedHidBootloader::Settings settings) {
-        // Listed on the driver's next look at the device list, however
-        // slowly the machine runs the library's fast clock.
+        // Listed a moment after the entry, during the library's settle wait
+        // before it looks for the bootloader, as a real one often is.
         if (settings.application)
             settings.application->enumerationDelayMs = 1;
         device = std::make_unique<SimulatedHidBootloader>(clock, settings);

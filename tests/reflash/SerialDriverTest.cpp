@@ -2,6 +2,7 @@
 // with an instrument answering on the far side.
 #include "BootloaderExchanges.h"
 #include "HardDrvSerial.h"
+#include "PseudoTerminal.h"
 #include "PtyInstrument.h"
 #include "PseudoTerminal.h"
 #include "ReflashCrc.h"
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace reflash;
 
@@ -199,6 +202,56 @@ TEST_F(SerialDriverTest, SerialNumberIsWrittenInTwoFramesWithoutWaiting) {
             received.insert(received.end(), request.begin(), request.end());
     } while (received.size() < expected.size() && std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(received, expected);
+}
+
+// Frames sent one after another without waiting for an answer (the serial
+// number's two halves, the bootloader entry before the port is closed) all
+// reach the line, however late the instrument reads them: neither the next
+// write nor closing the port may take back what was sent. Here the
+// instrument reads only once both are written and the port is closed, as a
+// slow one on a loaded machine does.
+TEST_F(SerialDriverTest, AWriteNeverTakesBackTheFrameBeforeIt) {
+    PseudoTerminal line;
+    ASSERT_TRUE(line.valid());
+    driver.SetPortName(line.path());
+    const Bytes first = WriteSerialNumberHigh(0x01, 0x12345678);
+    const Bytes second = WriteSerialNumberLow(0x01, 0x12345678);
+    Bytes expected = first;
+    expected.insert(expected.end(), second.begin(), second.end());
+    // The system hands written bytes to the other end a moment later; busy
+    // threads make that moment come late now and then, as on a loaded
+    // machine, and many pairs make it come late at least once.
+    std::atomic<bool> busy = true;
+    std::vector<std::thread> load;
+    for (int i = 0; i < 4; ++i)
+        load.emplace_back([&busy] {
+            while (busy)
+                std::this_thread::yield();
+        });
+    int lost = 0;
+    for (int pair = 0; pair < 300; ++pair) {
+        ASSERT_TRUE(driver.Open());
+        ASSERT_TRUE(driver.Write(first));
+        ASSERT_TRUE(driver.Write(second));
+        ASSERT_TRUE(driver.Close()) << "closing takes back nothing either";
+        if (line.receive(expected.size()) != expected)
+            ++lost;
+    }
+    busy = false;
+    for (std::thread& thread : load)
+        thread.join();
+    EXPECT_EQ(lost, 0) << "of 300 pairs";
+
+    // What the instrument sent before a request is still not taken for its
+    // answer.
+    ASSERT_TRUE(driver.Open());
+    line.send({0x55, 0x66});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(driver.Write(first));
+    std::uint8_t reply[16];
+    std::size_t received = 0;
+    EXPECT_FALSE(driver.Read(reply, 0, received));
+    EXPECT_EQ(line.receive(first.size()), first);
 }
 
 TEST_F(SerialDriverTest, ExtendedBlockIsAnsweredByItsSubCommand) {

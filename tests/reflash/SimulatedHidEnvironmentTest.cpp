@@ -2,8 +2,9 @@
 // environment names, as the demo runs Vantrel against it: the link to the
 // instrument's serial side, a whole update through the exports in the order
 // of the firmware window, the version file it leaves, and an instrument that
-// keeps its new firmware across ReflashTerminate. The instrument lives until
-// the process ends, hence a test program of its own.
+// keeps its new firmware across ReflashTerminate, and a host that ends without
+// ReflashTerminate. The instrument lives until the process ends, hence a test
+// program of its own.
 #include "ReflashDllSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,26 @@ TEST_F(SimulatedHidEnvironmentTest, AWholeUpdateReachesTheVersionFileAndTheFirmw
     ReflashSetPortName(port().c_str(), "KM-800");
     ASSERT_EQ(RunUpdate(Firmwares + "KM-800_v102.hex", 800), "");
     EXPECT_FALSE(fs::exists(versionFile())) << "the same version again is no change";
+    fs::remove_all(folder());
+}
+
+// Vantrel's firmware window never calls ReflashTerminate: the program ends
+// with the drivers alive, and the HID driver's destruction still talks to
+// the instrument. The program runs in a process of its own whose freed
+// memory is overwritten at once, so a call into an instrument destroyed
+// before the driver crashes there every time instead of now and then.
+TEST_F(SimulatedHidEnvironmentTest, AProgramThatEndsWithoutTerminateExitsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::setenv("MALLOC_PERTURB_", "165", 1);
+    EXPECT_EXIT(
+        {
+            const bool updated = ReflashInit() == 1 && (ReflashSetPortName(port().c_str(), "KM-800"),
+                                                        RunUpdate(Firmwares + "KM-800_v102.hex", 800) == "");
+            fs::remove_all(folder());
+            std::exit(updated ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+    ::unsetenv("MALLOC_PERTURB_");
     fs::remove_all(folder());
 }
 

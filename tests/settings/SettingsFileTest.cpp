@@ -262,24 +262,33 @@ TEST_F(SettingsFile, PortNameKeepsTheLowByteOfEachCharacter) {
     EXPECT_TRUE(SettingsWarnings().isEmpty());
 }
 
-TEST_F(SettingsFile, PortNameLongerThanItsFieldIsCutWithAWarning) {
-    const QByteArray nineteen = "/dev/serial/by-id/u"; // exactly fills the field
-    ASSERT_EQ(nineteen.size(), 19);
-
-    placeFile("[COMMUNICATION]\nPORT=" + nineteen + "\n");
+TEST_F(SettingsFile, AStableDevicePathIsKeptWhole) {
+    const QByteArray byId = "/dev/serial/by-id/usb-FTDI_USB-RS485_Cable_FT5XK2QB-if00-port0";
+    placeFile("[COMMUNICATION]\nPORT=" + byId + "\n");
     LoadSettings();
-    EXPECT_EQ(QByteArray(GetCommunicationSettings().Port.data()), nineteen);
+    EXPECT_EQ(QByteArray(GetCommunicationSettings().Port.data()), byId);
+    EXPECT_TRUE(SettingsWarnings().isEmpty());
+}
+
+TEST_F(SettingsFile, PortNameLongerThanItsFieldIsCutWithAWarning) {
+    const qsizetype capacity = static_cast<qsizetype>(sizeof(ParametersCommunication::Port)) - 1;
+    const QByteArray full = "/dev/serial/by-id/" + QByteArray(capacity - 18, 'u'); // exactly fills the field
+    ASSERT_EQ(full.size(), capacity);
+
+    placeFile("[COMMUNICATION]\nPORT=" + full + "\n");
+    LoadSettings();
+    EXPECT_EQ(QByteArray(GetCommunicationSettings().Port.data()), full);
     EXPECT_TRUE(SettingsWarnings().isEmpty());
 
-    placeFile("[COMMUNICATION]\nPORT=" + nineteen + "sb-FTDI_1234\nBAUDRATE=4\n");
+    placeFile("[COMMUNICATION]\nPORT=" + full + "sb-FTDI_1234\nBAUDRATE=4\n");
     LoadSettings();
     const ParametersCommunication communication = GetCommunicationSettings();
-    EXPECT_EQ(communication.Port[19], '\0');
-    EXPECT_EQ(QByteArray(communication.Port.data()), nineteen);
+    EXPECT_EQ(communication.Port[static_cast<std::size_t>(capacity)], '\0');
+    EXPECT_EQ(QByteArray(communication.Port.data()), full);
     EXPECT_EQ(communication.BaudRateIndex, 4); // the fields after the name are intact
     ASSERT_EQ(SettingsWarnings().size(), 1);
-    EXPECT_TRUE(SettingsWarnings()[0].contains(nineteen + "sb-FTDI_1234"));
-    EXPECT_TRUE(SettingsWarnings()[0].contains("19"));
+    EXPECT_TRUE(SettingsWarnings()[0].contains(full + "sb-FTDI_1234"));
+    EXPECT_TRUE(SettingsWarnings()[0].contains(QString::number(capacity)));
 
     // The next load starts without the old warning.
     placeFile("[COMMUNICATION]\nPORT=COM1\n");
