@@ -16,3 +16,4 @@ int runDiff(const QStringList& arguments);
 int runEval(const QStringList& arguments);
 int runFormat(const QStringList& arguments);
 int runCheck(const QStringList& arguments);
+int runScan(const QStringList& arguments);

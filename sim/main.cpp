@@ -2,6 +2,7 @@
 // pseudo-terminal or a TCP server, for tests, demonstrations and description
 // authors. See --help and sim/README.md.
 #include "FileChangeWatch.h"
+#include "InstrumentBus.h"
 #include "RegisterValuesFile.h"
 #include "SimulatorOptions.h"
 #include "SimulatorServer.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "instrument-sim: %s\n(see instrument-sim --help)\n", parsed.error.c_str());
         return 2;
     }
-    const SimulatorOptions& options = parsed.options;
+    const SimulatorOptions options = withMainInstrumentFromBus(parsed.options);
 
     if (!installStopSignals()) {
         std::perror("instrument-sim: cannot set up signal handling");
@@ -78,12 +79,36 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    BusInstrumentsSetup busSetup = setUpBusInstruments(options);
+    if (!busSetup.error.empty()) {
+        std::fprintf(stderr, "instrument-sim: %s\n", busSetup.error.c_str());
+        return 1;
+    }
+
     int status = 0;
     {
         SimulatorServer server(*setup.instrument, options.faults, stdout);
         if (const std::string error = server.open(options); !error.empty()) {
             std::fprintf(stderr, "instrument-sim: %s\n", error.c_str());
             return 1;
+        }
+        InstrumentBus bus;
+        if (!options.busInstruments.empty() || options.line || options.gateway) {
+            bus.add(*setup.instrument);
+            for (const auto& member : busSetup.instruments)
+                bus.add(*member);
+            bus.setGateway(options.gateway);
+            if (options.line) {
+                const int terminal = server.terminalFd();
+                bus.setLine(*options.line, [terminal] { return observeLineSettings(terminal); });
+            }
+            server.setResponder([&bus](Framing framing, std::span<const std::uint8_t> request) {
+                ModbusBytes answer = bus.answer(framing, request);
+                for (const auto& [address, event] : bus.takeOtherEvents())
+                    std::printf("instrument %d: %s\n", address, formatEvent(event).c_str());
+                std::fflush(stdout);
+                return answer;
+            });
         }
         std::printf("%s\n", server.endpoint().c_str());
         std::fflush(stdout);
