@@ -3,10 +3,15 @@
 // from the settings folder as usual (the screenshot script points them at a
 // simulated instrument); no box waits for a person.
 //
-//   vantrel-screenshots --output DIR [--data-dir DIR]
+//   vantrel-screenshots --output DIR [--data-dir DIR] [--bus-port PORT]
+//
+// With --bus-port (a simulated bus of three instruments at 19200 8N1, as
+// scripts/screenshots.sh starts it) the instrument search is taken too: in
+// English once it has searched every address, in Portuguese while it runs.
 #include "AppPrompts.h"
 #include "DAbout.h"
 #include "DCommunication.h"
+#include "DFindInstruments.h"
 #include "DOptions.h"
 #include "DataPaths.h"
 #include "FBootLoader.h"
@@ -15,11 +20,17 @@
 #include "PCategoryPanels.h"
 #include "PValueGrid.h"
 #include "Recognition.h"
+#include "Settings.h"
 #include "VantrelApplication.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QListWidget>
 #include <QPixmap>
 #include <QTextStream>
@@ -54,20 +65,55 @@ template <typename Dialog> bool saveDialog(QWidget* owner, const QDir& folder, c
     return saved;
 }
 
+// The search over the bus at its one line setting, every address; the
+// picture is taken when the search ends, or as soon as rowsWanted
+// instruments are listed.
+bool saveInstrumentSearch(QWidget* owner, const QString& busPort, int rowsWanted, const QDir& folder,
+                          const QString& name) {
+    ScanTarget target;
+    target.serialPort = busPort.toStdString();
+    TFormFindInstruments search(owner, target);
+    for (QCheckBox* box : search.CheckBauds)
+        box->setChecked(box->text() == QLatin1String("19200"));
+    for (qsizetype i = 0; i < search.CheckParities.size(); ++i)
+        search.CheckParities[i]->setChecked(i == 2); // none
+    search.CheckStopBits[1]->setChecked(false);
+    search.RadioFull->setChecked(true);
+    search.show();
+    settle();
+    QEventLoop waiting;
+    QObject::connect(&search, &TFormFindInstruments::searchEnded, &waiting, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &waiting, [&] {
+        if (search.TableFound->rowCount() >= rowsWanted)
+            waiting.quit();
+    });
+    poll.start(50);
+    QTimer::singleShot(120000, &waiting, &QEventLoop::quit);
+    search.ButtonSearchClick();
+    waiting.exec();
+    const bool saved = save(&search, folder, name);
+    search.reject();
+    return saved && search.Found().size() >= static_cast<std::size_t>(rowsWanted);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     VantrelApplication application(argc, argv);
     QString output;
+    QString busPort;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--output"))
             output = arguments[i + 1];
+        else if (arguments[i] == QLatin1String("--bus-port"))
+            busPort = arguments[i + 1];
         else if (arguments[i] == QLatin1String("--data-dir"))
             DataPaths::setDataDirectory(arguments[i + 1].toStdString());
     }
     if (output.isEmpty()) {
-        std::fputs("usage: vantrel-screenshots --output DIR [--data-dir DIR]\n", stderr);
+        std::fputs("usage: vantrel-screenshots --output DIR [--data-dir DIR] [--bus-port PORT]\n", stderr);
         return 2;
     }
     QDir folder(output);
@@ -126,6 +172,14 @@ int main(int argc, char** argv) {
             firmware.LbFirmwares->setCurrentItem(files.front());
         firmware.show();
         saved &= save(&firmware, folder, QStringLiteral("firmware-window"));
+    }
+    if (!busPort.isEmpty()) {
+        const int language = GetLanguage();
+        SetLanguage(1);
+        saved &= saveInstrumentSearch(&window, busPort, 3, folder, QStringLiteral("find-instruments-en"));
+        SetLanguage(0);
+        saved &= saveInstrumentSearch(&window, busPort, 2, folder, QStringLiteral("find-instruments-pt"));
+        SetLanguage(language);
     }
     saved &= saveDialog<TFormOptions>(&window, folder, QStringLiteral("options-dialog"));
     saved &= saveDialog<TDialogAbout>(&window, folder, QStringLiteral("about-dialog"));

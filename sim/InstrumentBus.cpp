@@ -87,7 +87,7 @@ ModbusBytes InstrumentBus::answerModbusTcp(std::span<const std::uint8_t> request
     if (!gateway_)
         return members_.empty() ? ModbusBytes{} : answerModbusTcpRequest(*members_.front(), request);
     const std::uint8_t code =
-        unit > HighestUnitBehindGateway ? GatewayPathUnavailable : GatewayTargetFailedToRespond;
+        unit > HighestUnitBehindGateway ? GatewayPathUnavailable : std::uint8_t{GatewayTargetFailedToRespond};
     return frameModbusTcpAnswer(request, exceptionAnswer(request[MbapFunctionOffset], code));
 }
 

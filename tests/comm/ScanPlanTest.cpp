@@ -187,10 +187,12 @@ TEST(ScanProbeAnswers, RtuBytesAreJudgedFromTheirEnd) {
         std::vector<std::int16_t> values;
         std::uint8_t exceptionCode = 0;
         EXPECT_EQ(JudgeRtuProbeAnswer(c.received, 7, read, values, exceptionCode), c.verdict) << c.what;
-        if (c.verdict == ProbeVerdict::Answer)
+        if (c.verdict == ProbeVerdict::Answer) {
             EXPECT_EQ(values, (std::vector<std::int16_t>{800, 101, 10})) << c.what;
-        if (c.verdict == ProbeVerdict::Exception)
+        }
+        if (c.verdict == ProbeVerdict::Exception) {
             EXPECT_EQ(exceptionCode, 2) << c.what;
+        }
     }
 }
 
@@ -219,8 +221,9 @@ TEST(ScanProbeAnswers, ModbusTcpFramesOfOtherTransactionsArePassedOver) {
         std::vector<std::int16_t> values;
         std::uint8_t exceptionCode = 0;
         EXPECT_EQ(JudgeModbusTcpProbeAnswer(c.received, 9, 5, read, values, exceptionCode), c.verdict) << c.what;
-        if (c.verdict == ProbeVerdict::Answer)
+        if (c.verdict == ProbeVerdict::Answer) {
             EXPECT_EQ(values, (std::vector<std::int16_t>{110, 113, 10})) << c.what;
+        }
         EXPECT_EQ(exceptionCode, c.exceptionCode) << c.what;
     }
 }
