@@ -47,6 +47,8 @@ public:
     void ButtonSearchClick();
     void ButtonStopClick();
     void ButtonUseClick();
+    // Closing ends a running search first (within one probe).
+    void reject() override;
 
     bool SearchRunning() const { return worker_.joinable(); }
     // The instruments found by the last search, in the order found.
@@ -95,7 +97,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;
 
 private:
     void ShowProgress(const ScanProgress& progress);

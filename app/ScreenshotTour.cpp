@@ -66,9 +66,9 @@ template <typename Dialog> bool saveDialog(QWidget* owner, const QDir& folder, c
 }
 
 // The search over the bus at its one line setting, every address; the
-// picture is taken when the search ends, or as soon as rowsWanted
-// instruments are listed.
-bool saveInstrumentSearch(QWidget* owner, const QString& busPort, int rowsWanted, const QDir& folder,
+// picture is taken as soon as rowsBeforePicture instruments are listed, or
+// when the search ends (0).
+bool saveInstrumentSearch(QWidget* owner, const QString& busPort, int rowsBeforePicture, const QDir& folder,
                           const QString& name) {
     ScanTarget target;
     target.serialPort = busPort.toStdString();
@@ -85,7 +85,7 @@ bool saveInstrumentSearch(QWidget* owner, const QString& busPort, int rowsWanted
     QObject::connect(&search, &TFormFindInstruments::searchEnded, &waiting, &QEventLoop::quit);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &waiting, [&] {
-        if (search.TableFound->rowCount() >= rowsWanted)
+        if (rowsBeforePicture > 0 && search.TableFound->rowCount() >= rowsBeforePicture)
             waiting.quit();
     });
     poll.start(50);
@@ -94,7 +94,7 @@ bool saveInstrumentSearch(QWidget* owner, const QString& busPort, int rowsWanted
     waiting.exec();
     const bool saved = save(&search, folder, name);
     search.reject();
-    return saved && search.Found().size() >= static_cast<std::size_t>(rowsWanted);
+    return saved && !search.Found().empty();
 }
 
 } // namespace
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     if (!busPort.isEmpty()) {
         const int language = GetLanguage();
         SetLanguage(1);
-        saved &= saveInstrumentSearch(&window, busPort, 3, folder, QStringLiteral("find-instruments-en"));
+        saved &= saveInstrumentSearch(&window, busPort, 0, folder, QStringLiteral("find-instruments-en"));
         SetLanguage(0);
         saved &= saveInstrumentSearch(&window, busPort, 2, folder, QStringLiteral("find-instruments-pt"));
         SetLanguage(language);
