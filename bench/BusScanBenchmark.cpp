@@ -4,7 +4,9 @@
 // sum of the time-outs it scheduled for its probes (goal: within 1.15×),
 // at 9600 and at 115200 baud. Almost every address is silent, so the time is
 // the probes' waits; the overhead per probe (request, port calls, judging)
-// is what the ratio shows. Also: what a full address scan schedules at each
+// is what the ratio shows. The same on a line where nobody in the range
+// answers, where every probe waits its whole time-out and no early answer
+// makes up for the overhead. Also: what a full address scan schedules at each
 // rate of the table with the default turnaround allowance (goal: under 30 s
 // at 9600 baud), and a Modbus TCP gateway scanned over 247 units, which
 // answers at once for the units it has no instrument at.
@@ -64,11 +66,14 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Full scans of the bus at one baud rate, 8N1; the median ratio.
-double serialScans(int baudRate, const IdentificationPlan& plan) {
+// Full scans at one baud rate, 8N1, of the bus of three instruments, or of
+// a line whose only instrument lies outside the range (every probe then
+// waits its whole time-out); the median ratio.
+double serialScans(int baudRate, bool bus, const IdentificationPlan& plan) {
     const QString line = QStringLiteral("%1,none,1").arg(baudRate);
-    BenchSimulator sim({"--pty", "--line", line, "--instrument", "800@7", "--instrument", "220@31",
-                        "--instrument", "110@200"});
+    BenchSimulator sim(bus ? QStringList{"--pty", "--line", line, "--instrument", "800@7", "--instrument", "220@31",
+                                         "--instrument", "110@200"}
+                           : QStringList{"--pty", "--line", line, "--instrument", "800@250"});
     if (sim.endpoint().isEmpty()) {
         std::fprintf(stderr, "instrument-sim did not start: %s\n", qPrintable(sim.errors()));
         return 0;
@@ -82,8 +87,9 @@ double serialScans(int baudRate, const IdentificationPlan& plan) {
     for (int i = 0; i < Runs; ++i) {
         const Run run = timeScan(request, plan);
         ratios.push_back(run.seconds / run.scheduledSeconds);
-        std::printf("  %6d baud, run %d: %.2f s for %zu probes, %.2f s scheduled, ratio %.3f, %zu found\n",
-                    baudRate, i + 1, run.seconds, run.probes, run.scheduledSeconds, ratios.back(), run.found);
+        std::printf("  %6d baud, %s, run %d: %.2f s for %zu probes, %.2f s scheduled, ratio %.3f, %zu found\n",
+                    baudRate, bus ? "bus of three" : "nobody answers", i + 1, run.seconds, run.probes,
+                    run.scheduledSeconds, ratios.back(), run.found);
     }
     return median(ratios);
 }
@@ -117,12 +123,18 @@ int main() {
                 std::max(at9600, at9600Longest) < FullScanAt9600GoalSeconds ? "met" : "NOT met");
 
     std::printf("time taken against the time-outs scheduled (%d runs each):\n", Runs);
-    const double ratio9600 = serialScans(9600, plan);
-    const double ratio115200 = serialScans(115200, plan);
-    std::printf("median ratio: %.3f at 9600 baud, %.3f at 115200 baud; goal within %.2f: %s\n\n", ratio9600,
-                ratio115200, RatioGoal,
-                ratio9600 > 0 && ratio115200 > 0 && std::max(ratio9600, ratio115200) <= RatioGoal ? "met"
-                                                                                                   : "NOT met");
+    std::vector<double> ratios;
+    for (const bool bus : {true, false}) {
+        for (const int rate : {9600, 115200}) {
+            ratios.push_back(serialScans(rate, bus, plan));
+            std::printf("  median ratio at %d baud, %s: %.3f\n", rate, bus ? "bus of three" : "nobody answers",
+                        ratios.back());
+        }
+    }
+    const double worst = *std::max_element(ratios.begin(), ratios.end());
+    const bool allRan = *std::min_element(ratios.begin(), ratios.end()) > 0;
+    std::printf("worst median ratio %.3f; goal within %.2f: %s\n\n", worst, RatioGoal,
+                allRan && worst <= RatioGoal ? "met" : "NOT met");
 
     BenchSimulator gateway({"--tcp", "127.0.0.1:0", "--gateway", "--instrument", "800@1", "--instrument", "110@5"});
     if (gateway.endpoint().isEmpty()) {
