@@ -353,10 +353,12 @@ void TFormConnectionParameters::ButtonFindInstrumentsClick() {
     // The search starts from where the controls point now.
     ScanTarget target;
     if (ComboConnType->currentIndex() == ConnectionTcp)
-        target.kind = ComboTCPProtocol->currentIndex() == 1 ? ScanTarget::Kind::RtuOverTcp : ScanTarget::Kind::ModbusTcp;
+        target.kind = ComboTCPProtocol->currentIndex() == 1 ? ScanTarget::Kind::RtuOverTcp
+                                                            : ScanTarget::Kind::ModbusTcp;
     target.serialPort = ComboPort->currentText().toStdString();
     target.host = EditTCPAddress->text().toStdString();
-    target.tcpPort = static_cast<std::uint16_t>(EditTCPPort->text().toUInt());
+    const uint tcpPort = EditTCPPort->text().toUInt();
+    target.tcpPort = static_cast<std::uint16_t>(tcpPort <= 0xFFFF ? tcpPort : 0);
     TFormFindInstruments search(this, target);
     if (RunModalDialog(search) != QDialog::Accepted)
         return;

@@ -68,6 +68,7 @@ enum : int {
     TextUnsupportedVersion = 1966,
     TextRefused = 1967,
     TextChooseLineSettings = 1968,
+    TextAllowance = 1969,
 };
 
 constexpr int ConnectionSerial = 0;
@@ -156,7 +157,10 @@ TFormFindInstruments::TFormFindInstruments(QWidget* owner, const ScanTarget& tar
     LabelPort = namedLabel(serialPlace, QStringLiteral("LabelPort"));
     ComboPort = new QComboBox(serialPlace);
     ComboPort->setObjectName(QStringLiteral("ComboPort"));
+    // A path may be typed (a pseudo-terminal is not listed), as long as
+    // the settings' port-name field can hold it.
     ComboPort->setEditable(true);
+    ComboPort->lineEdit()->setMaxLength(static_cast<int>(sizeof(ParametersCommunication::Port)) - 1);
     ComboPort->addItems(PresentSerialPortNames());
     auto* serialRow = new QHBoxLayout(serialPlace);
     serialRow->setContentsMargins(0, 0, 0, 0);
@@ -171,7 +175,8 @@ TFormFindInstruments::TFormFindInstruments(QWidget* owner, const ScanTarget& tar
     LabelTcpPort = namedLabel(tcpPlace, QStringLiteral("LabelTcpPort"));
     EditTcpPort = new QLineEdit(tcpPlace);
     EditTcpPort->setObjectName(QStringLiteral("EditTcpPort"));
-    EditTcpPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,5}")), EditTcpPort));
+    EditTcpPort->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,5}")), EditTcpPort));
     EditTcpPort->setMaximumWidth(80);
     auto* tcpRow = new QHBoxLayout(tcpPlace);
     tcpRow->setContentsMargins(0, 0, 0, 0);
@@ -204,12 +209,19 @@ TFormFindInstruments::TFormFindInstruments(QWidget* owner, const ScanTarget& tar
         if (SpinFirstAddress->value() > last)
             SpinFirstAddress->setValue(last);
     });
+    LabelAllowance = namedLabel(GroupWhere, QStringLiteral("LabelAllowance"));
+    SpinAllowance = new QSpinBox(GroupWhere);
+    SpinAllowance->setObjectName(QStringLiteral("SpinAllowance"));
+    SpinAllowance->setRange(0, 60000);
+    SpinAllowance->setValue(static_cast<int>(DefaultTurnaroundAllowance.count()));
     auto* addressRow = new QHBoxLayout;
     addressRow->addWidget(LabelAddresses);
     addressRow->addWidget(SpinFirstAddress);
     addressRow->addWidget(LabelAddressesTo);
     addressRow->addWidget(SpinLastAddress);
     addressRow->addStretch();
+    addressRow->addWidget(LabelAllowance);
+    addressRow->addWidget(SpinAllowance);
 
     auto* whereRows = new QGridLayout(GroupWhere);
     whereRows->addWidget(LabelConnType, 0, 0);
@@ -238,7 +250,8 @@ TFormFindInstruments::TFormFindInstruments(QWidget* owner, const ScanTarget& tar
     for (const int rate : baudRatesOfBoxes()) {
         QCheckBox* box = checkBox(GroupLine, QStringLiteral("CheckBaud%1").arg(rate), QString::number(rate),
                                   supported(supportedRates, rate));
-        baudGrid->addWidget(box, static_cast<int>(CheckBauds.size()) / 4, static_cast<int>(CheckBauds.size()) % 4);
+        baudGrid->addWidget(box, static_cast<int>(CheckBauds.size()) / 4,
+                            static_cast<int>(CheckBauds.size()) % 4);
         CheckBauds.append(box);
     }
     LabelParities = namedLabel(GroupLine, QStringLiteral("LabelParities"));
@@ -253,8 +266,8 @@ TFormFindInstruments::TFormFindInstruments(QWidget* owner, const ScanTarget& tar
     LabelStopBits = namedLabel(GroupLine, QStringLiteral("LabelStopBits"));
     auto* stopRow = new QHBoxLayout;
     for (const int bits : StopBitsOfBoxes) {
-        QCheckBox* box = checkBox(GroupLine, QStringLiteral("CheckStopBits%1").arg(bits), QString::number(bits),
-                                  supported(supportedStops, bits));
+        QCheckBox* box = checkBox(GroupLine, QStringLiteral("CheckStopBits%1").arg(bits),
+                                  QString::number(bits), supported(supportedStops, bits));
         stopRow->addWidget(box);
         CheckStopBits.append(box);
     }
@@ -354,6 +367,7 @@ void TFormFindInstruments::FormShow() {
     LabelTcpPort->setText(GetText(TextPort));
     LabelAddresses->setText(GetText(TextAddressesFrom));
     LabelAddressesTo->setText(GetText(TextAddressesTo));
+    LabelAllowance->setText(GetText(TextAllowance));
     GroupLine->setTitle(GetText(TextLineSettings));
     LabelBauds->setText(GetText(TextBaudRates));
     LabelParities->setText(GetText(TextParity));
@@ -398,10 +412,12 @@ ScanScope TFormFindInstruments::CurrentScope() const {
     }
     scope.target.serialPort = ComboPort->currentText().trimmed().toStdString();
     scope.target.host = EditHost->text().trimmed().toStdString();
-    scope.target.tcpPort = static_cast<std::uint16_t>(EditTcpPort->text().toUInt());
+    const uint tcpPort = EditTcpPort->text().toUInt();
+    scope.target.tcpPort = static_cast<std::uint16_t>(tcpPort <= 0xFFFF ? tcpPort : 0);
     for (int address = SpinFirstAddress->value(); address <= SpinLastAddress->value(); ++address)
         scope.addresses.append(address);
     scope.full = RadioFull->isChecked();
+    scope.turnaroundAllowance = std::chrono::milliseconds(SpinAllowance->value());
 
     // Boxes left as the catalogue checked them ask for exactly the settings
     // the descriptions support; a changed box makes the lists the scope.
@@ -448,14 +464,17 @@ void TFormFindInstruments::ButtonSearchClick() {
     worker_ = std::thread([this, request] {
         ScanObserver observer;
         observer.progress = [this](const ScanProgress& progress) {
-            QMetaObject::invokeMethod(this, [this, progress] { ShowProgress(progress); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, progress] { ShowProgress(progress); }, Qt::QueuedConnection);
         };
         observer.found = [this](const FoundInstrument& instrument) {
-            QMetaObject::invokeMethod(this, [this, instrument] { AddFound(instrument); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, instrument] { AddFound(instrument); }, Qt::QueuedConnection);
         };
         const std::unique_ptr<ScanProber> prober = MakeScanProber(request.target);
         const ScanOutcome outcome = RunBusScan(request, plan_, *prober, observer, cancel_);
-        QMetaObject::invokeMethod(this, [this, outcome] { SearchEnded(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { SearchEnded(outcome); }, Qt::QueuedConnection);
     });
     UpdateButtons();
 }
@@ -475,9 +494,11 @@ void TFormFindInstruments::ButtonUseClick() {
 
 void TFormFindInstruments::ShowProgress(const ScanProgress& progress) {
     if (progress.stepsPlanned > 0)
-        ProgressSearch->setValue(static_cast<int>(ProgressMaximum * progress.stepsDone / progress.stepsPlanned));
-    ShowStatus(progress.line ? GetText(TextSearchingSerial).arg(LineSettingText(*progress.line)).arg(progress.address)
-                             : GetText(TextSearchingTcp).arg(progress.address));
+        ProgressSearch->setValue(
+            static_cast<int>(ProgressMaximum * progress.stepsDone / progress.stepsPlanned));
+    ShowStatus(progress.line
+                   ? GetText(TextSearchingSerial).arg(LineSettingText(*progress.line)).arg(progress.address)
+                   : GetText(TextSearchingTcp).arg(progress.address));
     LabelTimeLeft->setText(GetText(TextTimeLeft).arg(minutesAndSeconds(progress.timeLeft)));
 }
 
@@ -489,14 +510,17 @@ void TFormFindInstruments::AddFound(const FoundInstrument& instrument) {
     const QPixmap picture(DevicePicturePath(product));
     auto* model = new QTableWidgetItem(FoundInstrumentName(instrument));
     if (!picture.isNull())
-        model->setIcon(QIcon(picture.scaled(PictureSize, PictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        model->setIcon(
+            QIcon(picture.scaled(PictureSize, PictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     TableFound->setItem(row, ColumnModel, model);
     TableFound->setItem(row, ColumnAddress, new QTableWidgetItem(QString::number(instrument.address)));
-    TableFound->setItem(row, ColumnLine,
-                        new QTableWidgetItem(instrument.line ? LineSettingText(*instrument.line) : QStringLiteral("TCP")));
+    TableFound->setItem(
+        row, ColumnLine,
+        new QTableWidgetItem(instrument.line ? LineSettingText(*instrument.line) : QStringLiteral("TCP")));
     TableFound->setItem(row, ColumnFirmware,
-                        new QTableWidgetItem(instrument.firmwareVersion ? QString::number(*instrument.firmwareVersion)
-                                                                        : QStringLiteral("--")));
+                        new QTableWidgetItem(instrument.firmwareVersion
+                                                 ? QString::number(*instrument.firmwareVersion)
+                                                 : QStringLiteral("--")));
     if (TableFound->currentRow() < 0)
         TableFound->selectRow(row);
 }

@@ -72,6 +72,8 @@ public:
     QSpinBox* SpinFirstAddress = nullptr;
     QLabel* LabelAddressesTo = nullptr;
     QSpinBox* SpinLastAddress = nullptr;
+    QLabel* LabelAllowance = nullptr;
+    QSpinBox* SpinAllowance = nullptr; // turnaround allowance of each probe, milliseconds
     QGroupBox* GroupLine = nullptr;
     QLabel* LabelBauds = nullptr;
     QList<QCheckBox*> CheckBauds;

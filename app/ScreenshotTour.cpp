@@ -28,13 +28,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QRadioButton>
-#include <QTableWidget>
-#include <QTimer>
 #include <QListWidget>
 #include <QPixmap>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>

@@ -71,8 +71,8 @@ double median(std::vector<double> values) {
 // waits its whole time-out); the median ratio.
 double serialScans(int baudRate, bool bus, const IdentificationPlan& plan) {
     const QString line = QStringLiteral("%1,none,1").arg(baudRate);
-    BenchSimulator sim(bus ? QStringList{"--pty", "--line", line, "--instrument", "800@7", "--instrument", "220@31",
-                                         "--instrument", "110@200"}
+    BenchSimulator sim(bus ? QStringList{"--pty", "--line", line, "--instrument", "800@7", "--instrument",
+                                         "220@31", "--instrument", "110@200"}
                            : QStringList{"--pty", "--line", line, "--instrument", "800@250"});
     if (sim.endpoint().isEmpty()) {
         std::fprintf(stderr, "instrument-sim did not start: %s\n", qPrintable(sim.errors()));
@@ -87,9 +87,10 @@ double serialScans(int baudRate, bool bus, const IdentificationPlan& plan) {
     for (int i = 0; i < Runs; ++i) {
         const Run run = timeScan(request, plan);
         ratios.push_back(run.seconds / run.scheduledSeconds);
-        std::printf("  %6d baud, %s, run %d: %.2f s for %zu probes, %.2f s scheduled, ratio %.3f, %zu found\n",
-                    baudRate, bus ? "bus of three" : "nobody answers", i + 1, run.seconds, run.probes,
-                    run.scheduledSeconds, ratios.back(), run.found);
+        std::printf(
+            "  %6d baud, %s, run %d: %.2f s for %zu probes, %.2f s scheduled, ratio %.3f, %zu found\n",
+            baudRate, bus ? "bus of three" : "nobody answers", i + 1, run.seconds, run.probes,
+            run.scheduledSeconds, ratios.back(), run.found);
     }
     return median(ratios);
 }
@@ -127,8 +128,8 @@ int main() {
     for (const bool bus : {true, false}) {
         for (const int rate : {9600, 115200}) {
             ratios.push_back(serialScans(rate, bus, plan));
-            std::printf("  median ratio at %d baud, %s: %.3f\n", rate, bus ? "bus of three" : "nobody answers",
-                        ratios.back());
+            std::printf("  median ratio at %d baud, %s: %.3f\n", rate,
+                        bus ? "bus of three" : "nobody answers", ratios.back());
         }
     }
     const double worst = *std::max_element(ratios.begin(), ratios.end());
@@ -136,13 +137,16 @@ int main() {
     std::printf("worst median ratio %.3f; goal within %.2f: %s\n\n", worst, RatioGoal,
                 allRan && worst <= RatioGoal ? "met" : "NOT met");
 
-    BenchSimulator gateway({"--tcp", "127.0.0.1:0", "--gateway", "--instrument", "800@1", "--instrument", "110@5"});
+    BenchSimulator gateway(
+        {"--tcp", "127.0.0.1:0", "--gateway", "--instrument", "800@1", "--instrument", "110@5"});
     if (gateway.endpoint().isEmpty()) {
         std::fprintf(stderr, "instrument-sim did not start: %s\n", qPrintable(gateway.errors()));
         return 1;
     }
     ScanRequest tcp;
-    tcp.target = {ScanTarget::Kind::ModbusTcp, {}, gateway.host().toStdString(),
+    tcp.target = {ScanTarget::Kind::ModbusTcp,
+                  {},
+                  gateway.host().toStdString(),
                   static_cast<std::uint16_t>(gateway.port())};
     tcp.addresses = everyAddress();
     tcp.full = true;
@@ -150,8 +154,8 @@ int main() {
     for (int i = 0; i < Runs; ++i) {
         const Run run = timeScan(tcp, plan);
         gatewaySeconds.push_back(run.seconds);
-        std::printf("gateway, run %d: 247 units in %.3f s (%.1f s scheduled), %zu found\n", i + 1, run.seconds,
-                    run.scheduledSeconds, run.found);
+        std::printf("gateway, run %d: 247 units in %.3f s (%.1f s scheduled), %zu found\n", i + 1,
+                    run.seconds, run.scheduledSeconds, run.found);
     }
     std::printf("gateway: median %.3f s for 247 units\n", median(gatewaySeconds));
     return 0;

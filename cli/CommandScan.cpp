@@ -100,7 +100,8 @@ std::optional<QList<int>> parseNumbers(const std::optional<QString>& text, const
         bool ok = false;
         const int value = part.trimmed().toInt(&ok);
         if (!ok || !allowed.contains(value))
-            throw UsageError{QStringLiteral("%1: \"%2\" is not one of the values allowed here").arg(option, part)};
+            throw UsageError{
+                QStringLiteral("%1: \"%2\" is not one of the values allowed here").arg(option, part)};
         if (!values.contains(value))
             values.append(value);
     }
@@ -145,7 +146,8 @@ QString modelText(const FoundInstrument& instrument) {
         return QStringLiteral("unsupported version of %1")
             .arg(TranslateKnownText(instrument.sameIdentifier->About.ComercialName));
     if (!instrument.identifier)
-        return QStringLiteral("unknown (exception %1)").arg(int(instrument.exceptionCode), 2, 16, QLatin1Char('0'));
+        return QStringLiteral("unknown (exception %1)")
+            .arg(int(instrument.exceptionCode), 2, 16, QLatin1Char('0'));
     return QStringLiteral("unknown");
 }
 
@@ -234,8 +236,9 @@ int runScan(const QStringList& arguments) {
             throw UsageError{QStringLiteral("--serial needs a port")};
         scope.target.serialPort = serial->toStdString();
     } else {
-        scope.target = tcp ? tcpTarget(*tcp, ScanTarget::Kind::ModbusTcp, QStringLiteral("--tcp"))
-                           : tcpTarget(*rtuOverTcp, ScanTarget::Kind::RtuOverTcp, QStringLiteral("--rtu-over-tcp"));
+        scope.target =
+            tcp ? tcpTarget(*tcp, ScanTarget::Kind::ModbusTcp, QStringLiteral("--tcp"))
+                : tcpTarget(*rtuOverTcp, ScanTarget::Kind::RtuOverTcp, QStringLiteral("--rtu-over-tcp"));
         if (baudText || parityText || stopText)
             throw UsageError{QStringLiteral("--bauds, --parities and --stop-bits are for --serial")};
     }
@@ -245,9 +248,11 @@ int runScan(const QStringList& arguments) {
         for (int address = LowestAddress; address <= HighestUsualAddress; ++address)
             scope.addresses.append(address);
     }
-    scope.baudRates = parseNumbers(baudText, QStringLiteral("--bauds"), AllScanBaudRates(), AllScanBaudRates());
+    scope.baudRates =
+        parseNumbers(baudText, QStringLiteral("--bauds"), AllScanBaudRates(), AllScanBaudRates());
     scope.parityCodes = parseParities(parityText);
-    scope.stopBits = parseNumbers(stopText, QStringLiteral("--stop-bits"), AllScanStopBits(), AllScanStopBits());
+    scope.stopBits =
+        parseNumbers(stopText, QStringLiteral("--stop-bits"), AllScanStopBits(), AllScanStopBits());
     if (timeoutText) {
         const qint64 allowance = parseInteger(*timeoutText, QStringLiteral("--timeout"));
         if (allowance < 0 || allowance > 60000)
@@ -278,8 +283,9 @@ int runScan(const QStringList& arguments) {
             const int percent = progress.stepsPlanned == 0
                                     ? 0
                                     : static_cast<int>(100 * progress.stepsDone / progress.stepsPlanned);
-            const QString where = progress.line ? LineSettingText(*progress.line) + QStringLiteral(", address ")
-                                                : QStringLiteral("unit ");
+            const QString where = progress.line
+                                      ? LineSettingText(*progress.line) + QStringLiteral(", address ")
+                                      : QStringLiteral("unit ");
             printLine(stderr, QStringLiteral("\r\033[K%1%2  %3%  %4 left")
                                   .arg(where)
                                   .arg(progress.address)

@@ -28,7 +28,8 @@ microseconds probeTimeout(const ScanRequest& request, const ProbeRead& read, con
 }
 
 // What an empty address costs: the first probe's time-out.
-microseconds stepTime(const ScanRequest& request, const IdentificationPlan& plan, const LineSetting& setting) {
+microseconds stepTime(const ScanRequest& request, const IdentificationPlan& plan,
+                      const LineSetting& setting) {
     if (plan.candidates.empty())
         return microseconds::zero();
     const ProbeGroup& group = plan.groups[plan.candidates.front().group];
@@ -122,7 +123,8 @@ private:
     }
 
     FoundInstrument found(const Device* model, const Device* sameIdentifier,
-                          const std::optional<std::array<qint64, 3>>& read, std::uint8_t exceptionCode) const {
+                          const std::optional<std::array<qint64, 3>>& read,
+                          std::uint8_t exceptionCode) const {
         FoundInstrument instrument;
         instrument.address = address_;
         if (isSerial(request_))
@@ -224,9 +226,11 @@ std::unique_ptr<ScanProber> MakeScanProber(const ScanTarget& target) {
     case ScanTarget::Kind::Serial:
         return std::make_unique<SerialScanProber>(target.serialPort);
     case ScanTarget::Kind::ModbusTcp:
-        return std::make_unique<TcpScanProber>(target.host, target.tcpPort, TcpScanProber::Framing::ModbusTcp);
+        return std::make_unique<TcpScanProber>(target.host, target.tcpPort,
+                                               TcpScanProber::Framing::ModbusTcp);
     case ScanTarget::Kind::RtuOverTcp:
-        return std::make_unique<TcpScanProber>(target.host, target.tcpPort, TcpScanProber::Framing::RtuOverTcp);
+        return std::make_unique<TcpScanProber>(target.host, target.tcpPort,
+                                               TcpScanProber::Framing::RtuOverTcp);
     }
     return nullptr;
 }
@@ -272,7 +276,8 @@ ParametersCommunication SettingsForInstrument(ParametersCommunication settings, 
         std::copy_n(target.serialPort.begin(), std::min(target.serialPort.size(), settings.Port.size() - 1),
                     settings.Port.begin());
         if (instrument.line) {
-            const auto rate = std::find(std::begin(BaudRates), std::end(BaudRates), instrument.line->baudRate);
+            const auto rate =
+                std::find(std::begin(BaudRates), std::end(BaudRates), instrument.line->baudRate);
             settings.BaudRateIndex = static_cast<int>(rate - std::begin(BaudRates));
             settings.DataBitsCode = 3;
             settings.ParitySetting = instrument.line->parityCode;

@@ -32,8 +32,8 @@
 struct ScanTarget {
     enum class Kind { Serial, ModbusTcp, RtuOverTcp };
     Kind kind = Kind::Serial;
-    std::string serialPort;     // Serial: a port name or device path
-    std::string host;           // TCP
+    std::string serialPort;      // Serial: a port name or device path
+    std::string host;            // TCP
     std::uint16_t tcpPort = 502; // TCP
 };
 
@@ -78,7 +78,7 @@ struct ScanObserver {
 };
 
 enum class ScanEnd {
-    Finished,   // the scope was searched, or a quick search found an instrument
+    Finished, // the scope was searched, or a quick search found an instrument
     Cancelled,
     PortFailed, // the port could not be opened or failed: failure tells why
 };
@@ -87,8 +87,8 @@ struct ScanOutcome {
     ScanEnd end = ScanEnd::Finished;
     std::vector<FoundInstrument> found;
     std::string failure;
-    std::size_t probes = 0;                   // requests sent
-    std::chrono::microseconds scheduled{0};   // the sum of their time-outs
+    std::size_t probes = 0;                 // requests sent
+    std::chrono::microseconds scheduled{0}; // the sum of their time-outs
 };
 
 // What the user asks to search.

@@ -15,7 +15,8 @@ using std::chrono::microseconds;
 
 // The field's usual choices, most common first; anything else comes after.
 constexpr int CommonBaudRates[] = {9600, 19200, 38400, 115200, 57600, 4800, 2400, 1200, 256000};
-constexpr int CommonParities[] = {ParityCodeNone, ParityCodeEven, ParityCodeOdd, ParityCodeMark, ParityCodeSpace};
+constexpr int CommonParities[] = {ParityCodeNone, ParityCodeEven, ParityCodeOdd, ParityCodeMark,
+                                  ParityCodeSpace};
 
 template <std::size_t N> int rankIn(const int (&common)[N], int value) {
     const auto found = std::find(std::begin(common), std::end(common), value);
@@ -67,7 +68,8 @@ QString LineSettingText(const LineSetting& setting) {
 
 QString ParityName(int parityCode) {
     static const char* const names[] = {"even", "odd", "none", "mark", "space"};
-    return parityCode >= 0 && parityCode <= ParityCodeSpace ? QString::fromLatin1(names[parityCode]) : QString();
+    return parityCode >= 0 && parityCode <= ParityCodeSpace ? QString::fromLatin1(names[parityCode])
+                                                            : QString();
 }
 
 std::optional<int> ParityCodeOf(const QString& name) {
@@ -135,7 +137,8 @@ QList<LineSetting> ScanLineScope(const std::map<LineSetting, int>& support,
                                  const std::optional<QList<int>>& parityCodes,
                                  const std::optional<QList<int>>& stopBits) {
     if (support.empty())
-        return LineSettingsOf(baudRates.value_or(AllScanBaudRates()), parityCodes.value_or(AllScanParityCodes()),
+        return LineSettingsOf(baudRates.value_or(AllScanBaudRates()),
+                              parityCodes.value_or(AllScanParityCodes()),
                               stopBits.value_or(AllScanStopBits()));
     if (!baudRates && !parityCodes && !stopBits) {
         QList<LineSetting> supported;
@@ -153,10 +156,12 @@ QList<LineSetting> ScanLineScope(const std::map<LineSetting, int>& support,
     }
     const auto listOf = [](const std::set<int>& values) { return QList<int>(values.begin(), values.end()); };
     return LineSettingsOf(baudRates.value_or(listOf(supportedRates)),
-                          parityCodes.value_or(listOf(supportedParities)), stopBits.value_or(listOf(supportedStops)));
+                          parityCodes.value_or(listOf(supportedParities)),
+                          stopBits.value_or(listOf(supportedStops)));
 }
 
-QList<LineSetting> SearchLineSettings(const QList<LineSetting>& scope, const std::map<LineSetting, int>& support,
+QList<LineSetting> SearchLineSettings(const QList<LineSetting>& scope,
+                                      const std::map<LineSetting, int>& support,
                                       const std::optional<LineSetting>& stored) {
     QList<LineSetting> ordered;
     for (const LineSetting& setting : scope) {

@@ -22,7 +22,13 @@
 struct Device;
 
 // Parity codes of the settings store (ParametersCommunication::ParitySetting).
-enum : int { ParityCodeEven = 0, ParityCodeOdd = 1, ParityCodeNone = 2, ParityCodeMark = 3, ParityCodeSpace = 4 };
+enum : int {
+    ParityCodeEven = 0,
+    ParityCodeOdd = 1,
+    ParityCodeNone = 2,
+    ParityCodeMark = 3,
+    ParityCodeSpace = 4
+};
 
 // One serial line setting. Data bits are always 8: Modbus RTU needs them.
 struct LineSetting {
@@ -32,7 +38,8 @@ struct LineSetting {
 
     friend bool operator==(const LineSetting&, const LineSetting&) = default;
     friend bool operator<(const LineSetting& a, const LineSetting& b) {
-        return std::array{a.baudRate, a.parityCode, a.stopBits} < std::array{b.baudRate, b.parityCode, b.stopBits};
+        return std::array{a.baudRate, a.parityCode, a.stopBits} <
+               std::array{b.baudRate, b.parityCode, b.stopBits};
     }
 };
 
@@ -73,7 +80,8 @@ QList<LineSetting> ScanLineScope(const std::map<LineSetting, int>& support,
 // 19200, 38400, 115200, 57600, 4800, 2400, 1200 baud; one stop bit before
 // two; no parity, even, odd). The stored setting is tried even when the scope
 // lacks it; callers that narrow the scope leave it out.
-QList<LineSetting> SearchLineSettings(const QList<LineSetting>& scope, const std::map<LineSetting, int>& support,
+QList<LineSetting> SearchLineSettings(const QList<LineSetting>& scope,
+                                      const std::map<LineSetting, int>& support,
                                       const std::optional<LineSetting>& stored);
 
 // The addresses in the order a sweep probes them: the stored address first
@@ -91,7 +99,7 @@ struct ProbeRead {
 
 struct ProbeGroup {
     int functionCode = 3;
-    QList<quint16> addresses;    // ascending, each once
+    QList<quint16> addresses;     // ascending, each once
     std::vector<ProbeRead> reads; // one per run of consecutive addresses, in address order
 };
 

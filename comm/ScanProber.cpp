@@ -21,7 +21,8 @@ ProbeVerdict JudgeRtuProbeAnswer(std::span<const std::uint8_t> received, std::ui
     const std::size_t answerLength = RtuExpectedLength(functionCode, read.count);
     if (answerLength > 0 && received.size() >= answerLength) {
         const auto frame = received.last(answerLength);
-        if (frame[0] == address && frame[1] == functionCode && frame[2] == 2 * read.count && crcHolds(frame)) {
+        if (frame[0] == address && frame[1] == functionCode && frame[2] == 2 * read.count &&
+            crcHolds(frame)) {
             values.clear();
             for (std::size_t i = 0; i < read.count; ++i)
                 values.push_back(static_cast<std::int16_t>((frame[3 + 2 * i] << 8) | frame[4 + 2 * i]));

@@ -39,7 +39,8 @@ public:
     virtual std::string open(const LineSetting& setting) = 0;
     // One read of the registers from the address, waiting at most timeout
     // from the moment it starts.
-    virtual ProbeAnswer probe(std::uint8_t address, const ProbeRead& read, std::chrono::microseconds timeout) = 0;
+    virtual ProbeAnswer probe(std::uint8_t address, const ProbeRead& read,
+                              std::chrono::microseconds timeout) = 0;
     virtual void close() = 0;
 };
 

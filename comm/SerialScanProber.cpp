@@ -64,8 +64,8 @@ ProbeAnswer SerialScanProber::probe(std::uint8_t address, const ProbeRead& read,
     // A late answer to the probe before must not pass for this one's.
     if (port_.discardInput())
         return portFailed();
-    const ModbusBytes request = BuildRtuRequest(address, static_cast<std::uint32_t>(read.functionCode),
-                                                read.start, read.count, 0);
+    const ModbusBytes request =
+        BuildRtuRequest(address, static_cast<std::uint32_t>(read.functionCode), read.start, read.count, 0);
     port_.setRts(true);
     if (port_.write(request, std::chrono::ceil<milliseconds>(timeout)) || port_.waitUntilSent())
         return portFailed();
@@ -91,7 +91,8 @@ ProbeAnswer SerialScanProber::probe(std::uint8_t address, const ProbeRead& read,
             std::copy(received.end() - KeptOnOverflow, received.end(), received.begin());
             count = KeptOnOverflow;
         }
-        const SerialPort::ReadResult result = port_.read(std::span(received).subspan(count), 0, left, silence, left);
+        const SerialPort::ReadResult result =
+            port_.read(std::span(received).subspan(count), 0, left, silence, left);
         if (result.error)
             return portFailed();
         count += result.count;

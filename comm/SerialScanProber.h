@@ -14,7 +14,8 @@ public:
     explicit SerialScanProber(std::string portName) : portName_(std::move(portName)) {}
 
     std::string open(const LineSetting& setting) override;
-    ProbeAnswer probe(std::uint8_t address, const ProbeRead& read, std::chrono::microseconds timeout) override;
+    ProbeAnswer probe(std::uint8_t address, const ProbeRead& read,
+                      std::chrono::microseconds timeout) override;
     void close() override;
 
 private:

@@ -22,8 +22,8 @@ std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t index) {
 } // namespace
 
 ProbeVerdict JudgeModbusTcpProbeAnswer(std::span<const std::uint8_t> received, std::uint16_t transaction,
-                                       std::uint8_t unit, const ProbeRead& read, std::vector<std::int16_t>& values,
-                                       std::uint8_t& exceptionCode) {
+                                       std::uint8_t unit, const ProbeRead& read,
+                                       std::vector<std::int16_t>& values, std::uint8_t& exceptionCode) {
     const auto functionCode = static_cast<std::uint8_t>(read.functionCode);
     std::size_t offset = 0;
     while (received.size() - offset >= MbapHeaderLength) {
@@ -99,13 +99,14 @@ ProbeAnswer TcpScanProber::probe(std::uint8_t address, const ProbeRead& read, mi
         const Clock::time_point now = Clock::now();
         if (now >= deadline || count == received.size())
             break;
-        const TcpSocket::ReceiveResult result =
-            socket_.receive(std::span(received).subspan(count), std::chrono::ceil<milliseconds>(deadline - now));
+        const TcpSocket::ReceiveResult result = socket_.receive(
+            std::span(received).subspan(count), std::chrono::ceil<milliseconds>(deadline - now));
         count += result.count;
         const std::span<const std::uint8_t> bytes(received.data(), count);
         const ProbeVerdict verdict =
             framing_ == Framing::ModbusTcp
-                ? JudgeModbusTcpProbeAnswer(bytes, transaction_, address, read, answer.values, answer.exceptionCode)
+                ? JudgeModbusTcpProbeAnswer(bytes, transaction_, address, read, answer.values,
+                                            answer.exceptionCode)
                 : JudgeRtuProbeAnswer(bytes, address, read, answer.values, answer.exceptionCode);
         if (verdict == ProbeVerdict::Answer) {
             answer.outcome = ProbeOutcome::Answered;

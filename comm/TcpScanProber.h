@@ -22,7 +22,8 @@ public:
 
     // Connects; the line setting means nothing here.
     std::string open(const LineSetting& setting) override;
-    ProbeAnswer probe(std::uint8_t address, const ProbeRead& read, std::chrono::microseconds timeout) override;
+    ProbeAnswer probe(std::uint8_t address, const ProbeRead& read,
+                      std::chrono::microseconds timeout) override;
     void close() override;
 
 private:
@@ -42,5 +43,5 @@ private:
 // the registers read and the length that fits it; an exception answer the
 // function code with the top bit set.
 ProbeVerdict JudgeModbusTcpProbeAnswer(std::span<const std::uint8_t> received, std::uint16_t transaction,
-                                       std::uint8_t unit, const ProbeRead& read, std::vector<std::int16_t>& values,
-                                       std::uint8_t& exceptionCode);
+                                       std::uint8_t unit, const ProbeRead& read,
+                                       std::vector<std::int16_t>& values, std::uint8_t& exceptionCode);

@@ -102,7 +102,8 @@ std::vector<std::pair<std::uint8_t, InstrumentEvent>> InstrumentBus::takeOtherEv
 
 ModbusBytes garbledAnswer(std::size_t answerLength, int instrumentBaud, int clientBaud, std::uint32_t seed) {
     const double scaled = static_cast<double>(answerLength) * clientBaud / std::max(instrumentBaud, 1);
-    const std::size_t length = std::clamp<std::size_t>(static_cast<std::size_t>(scaled), 1, MaximumGarbledLength);
+    const std::size_t length =
+        std::clamp<std::size_t>(static_cast<std::size_t>(scaled), 1, MaximumGarbledLength);
     ModbusBytes bytes(length);
     std::uint32_t state = seed * 2654435761u + 1;
     for (std::uint8_t& byte : bytes) {

@@ -40,9 +40,9 @@ std::optional<int> wholeNumber(const std::string& text) {
 
 std::optional<LineSettings> parseLineSettings(const std::string& text, std::string& error) {
     static const std::map<std::string, LineParity> parities = {
-        {"none", LineParity::None}, {"n", LineParity::None},   {"even", LineParity::Even},
-        {"e", LineParity::Even},    {"odd", LineParity::Odd},  {"o", LineParity::Odd},
-        {"mark", LineParity::Mark}, {"m", LineParity::Mark},   {"space", LineParity::Space},
+        {"none", LineParity::None}, {"n", LineParity::None},  {"even", LineParity::Even},
+        {"e", LineParity::Even},    {"odd", LineParity::Odd}, {"o", LineParity::Odd},
+        {"mark", LineParity::Mark}, {"m", LineParity::Mark},  {"space", LineParity::Space},
         {"s", LineParity::Space},
     };
     const std::vector<std::string> parts = fields(text);

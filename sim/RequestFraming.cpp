@@ -171,7 +171,8 @@ ModbusBytes answerModbusTcpRequest(SimulatedInstrument& instrument, std::span<co
     return frameModbusTcpAnswer(request, answerPdu);
 }
 
-ModbusBytes frameModbusTcpAnswer(std::span<const std::uint8_t> request, std::span<const std::uint8_t> answerPdu) {
+ModbusBytes frameModbusTcpAnswer(std::span<const std::uint8_t> request,
+                                 std::span<const std::uint8_t> answerPdu) {
     if (request.size() < MbapHeaderLength || answerPdu.empty())
         return {};
     const std::size_t length = answerPdu.size() + 1;

@@ -91,4 +91,5 @@ ModbusBytes answerModbusTcpRequest(SimulatedInstrument& instrument, std::span<co
 
 // The answer PDU framed for a Modbus TCP request: its transaction and unit
 // identifiers, protocol 0 and the length. Empty for an empty PDU.
-ModbusBytes frameModbusTcpAnswer(std::span<const std::uint8_t> request, std::span<const std::uint8_t> answerPdu);
+ModbusBytes frameModbusTcpAnswer(std::span<const std::uint8_t> request,
+                                 std::span<const std::uint8_t> answerPdu);

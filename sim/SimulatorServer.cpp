@@ -285,7 +285,7 @@ void SimulatorServer::serveRequests(Channel& channel, bool lineWentQuiet) {
 }
 
 void SimulatorServer::answer(Channel& channel, const ModbusBytes& request) {
-    ModbusBytes answerBytes = responder_                     ? responder_(framing_, request)
+    ModbusBytes answerBytes = responder_                       ? responder_(framing_, request)
                               : framing_ == Framing::ModbusTcp ? answerModbusTcpRequest(instrument_, request)
                                                                : answerRtuRequest(instrument_, request);
     for (const InstrumentEvent& event : instrument_.takeEvents()) {

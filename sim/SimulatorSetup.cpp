@@ -144,7 +144,8 @@ BusInstrumentsSetup setUpBusInstruments(const SimulatorOptions& options) {
             setup.instruments.clear();
             return setup;
         }
-        setup.instruments.push_back(std::make_unique<SimulatedInstrument>(std::move(*profile), member.address));
+        setup.instruments.push_back(
+            std::make_unique<SimulatedInstrument>(std::move(*profile), member.address));
     }
     return setup;
 }

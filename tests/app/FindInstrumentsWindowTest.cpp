@@ -26,7 +26,8 @@ namespace {
 using FindInstrumentsWindow = WindowTest;
 
 TEST_F(FindInstrumentsWindow, FindsTheInstrumentsBehindAGatewayAndUsesTheChosenOne) {
-    SimulatorProcess gateway({"--tcp", "127.0.0.1:0", "--gateway", "--instrument", "110@3", "--instrument", "220@9"});
+    SimulatorProcess gateway(
+        {"--tcp", "127.0.0.1:0", "--gateway", "--instrument", "110@3", "--instrument", "220@9"});
     ASSERT_FALSE(gateway.endpoint().isEmpty()) << gateway.errors().toStdString();
     writeSettingsFile("[INTERFACE]\nLANGUAGE=1\n");
     startWindow();

@@ -2,8 +2,8 @@
 // read the same identification addresses, the order of the line settings,
 // each probe's time-out from the line, and how the received bytes of a probe
 // are judged.
-#include "ModbusCrc.h"
 #include "ScanPlan.h"
+#include "ModbusCrc.h"
 #include "ScanProber.h"
 #include "TcpScanProber.h"
 
@@ -31,7 +31,8 @@ std::unique_ptr<Device> description(quint16 model, std::array<quint16, 3> addres
         device->Registers.Registers.append(reg);
     }
     device->Registers.IdentificationRegisters = {"HR_ID", "HR_SW", "HR_HW"};
-    device->Communication.SupportedProtocols.append(std::make_shared<ModbusRTUParameters>(readFunction, 6, false, false));
+    device->Communication.SupportedProtocols.append(
+        std::make_shared<ModbusRTUParameters>(readFunction, 6, false, false));
     return device;
 }
 
@@ -144,15 +145,17 @@ TEST(ScanPlan, AProbeWaitsForItsBytesOnTheWirePlusTheAllowance) {
         std::chrono::microseconds expected;
     };
     const Case cases[] = {
-        {{9600, ParityCodeNone, 1}, 8334us + 11459us + 50ms},   // 10 bits per character
-        {{9600, ParityCodeEven, 1}, 9167us + 12605us + 50ms},   // 11
-        {{38400, ParityCodeOdd, 2}, 2500us + 3438us + 50ms},    // 12
-        {{115200, ParityCodeNone, 1}, 695us + 955us + 50ms},    //
+        {{9600, ParityCodeNone, 1}, 8334us + 11459us + 50ms}, // 10 bits per character
+        {{9600, ParityCodeEven, 1}, 9167us + 12605us + 50ms}, // 11
+        {{38400, ParityCodeOdd, 2}, 2500us + 3438us + 50ms},  // 12
+        {{115200, ParityCodeNone, 1}, 695us + 955us + 50ms},  //
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SerialProbeTimeout(identification, c.line, 50ms), c.expected) << LineSettingText(c.line).toStdString();
+        EXPECT_EQ(SerialProbeTimeout(identification, c.line, 50ms), c.expected)
+            << LineSettingText(c.line).toStdString();
     EXPECT_EQ(SerialProbeTimeout(identification, {9600, ParityCodeNone, 1}, 200ms), 8334us + 11459us + 200ms);
-    EXPECT_EQ(TcpProbeTimeout(identification, 50ms), SerialProbeTimeout(identification, {9600, ParityCodeNone, 1}, 50ms));
+    EXPECT_EQ(TcpProbeTimeout(identification, 50ms),
+              SerialProbeTimeout(identification, {9600, ParityCodeNone, 1}, 50ms));
     EXPECT_EQ(LineSettingText({38400, ParityCodeOdd, 2}), "38400 8O2");
 }
 
@@ -198,7 +201,8 @@ TEST(ScanProbeAnswers, RtuBytesAreJudgedFromTheirEnd) {
 
 TEST(ScanProbeAnswers, ModbusTcpFramesOfOtherTransactionsArePassedOver) {
     const ProbeRead read{3, 0, 3};
-    const Bytes answer{0x00, 0x09, 0x00, 0x00, 0x00, 0x09, 0x05, 0x03, 0x06, 0x00, 0x6E, 0x00, 0x71, 0x00, 0x0A};
+    const Bytes answer{0x00, 0x09, 0x00, 0x00, 0x00, 0x09, 0x05, 0x03,
+                       0x06, 0x00, 0x6E, 0x00, 0x71, 0x00, 0x0A};
     const Bytes stale{0x00, 0x08, 0x00, 0x00, 0x00, 0x03, 0x04, 0x83, 0x0B};
     struct Case {
         const char* what;
@@ -212,15 +216,19 @@ TEST(ScanProbeAnswers, ModbusTcpFramesOfOtherTransactionsArePassedOver) {
         {"a stale answer alone", stale, ProbeVerdict::Pending},
         {"not whole yet", Bytes(answer.begin(), answer.end() - 2), ProbeVerdict::Pending},
         {"another unit", {0x00, 0x09, 0x00, 0x00, 0x00, 0x03, 0x06, 0x83, 0x0B}, ProbeVerdict::Pending},
-        {"a gateway's exception", {0x00, 0x09, 0x00, 0x00, 0x00, 0x03, 0x05, 0x83, 0x0B}, ProbeVerdict::Exception,
+        {"a gateway's exception",
+         {0x00, 0x09, 0x00, 0x00, 0x00, 0x03, 0x05, 0x83, 0x0B},
+         ProbeVerdict::Exception,
          0x0B},
         {"a length that does not fit the byte count",
-         {0x00, 0x09, 0x00, 0x00, 0x00, 0x08, 0x05, 0x03, 0x06, 0x00, 0x6E, 0x00, 0x71, 0x00}, ProbeVerdict::Pending},
+         {0x00, 0x09, 0x00, 0x00, 0x00, 0x08, 0x05, 0x03, 0x06, 0x00, 0x6E, 0x00, 0x71, 0x00},
+         ProbeVerdict::Pending},
     };
     for (const Case& c : cases) {
         std::vector<std::int16_t> values;
         std::uint8_t exceptionCode = 0;
-        EXPECT_EQ(JudgeModbusTcpProbeAnswer(c.received, 9, 5, read, values, exceptionCode), c.verdict) << c.what;
+        EXPECT_EQ(JudgeModbusTcpProbeAnswer(c.received, 9, 5, read, values, exceptionCode), c.verdict)
+            << c.what;
         if (c.verdict == ProbeVerdict::Answer) {
             EXPECT_EQ(values, (std::vector<std::int16_t>{110, 113, 10})) << c.what;
         }

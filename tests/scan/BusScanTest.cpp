@@ -18,8 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QStringList BusOf19200 = {"--pty",        "--line",       "19200,none,1", "--instrument", "800@7",
-                                "--instrument", "220@31",       "--instrument", "110@200"};
+const QStringList BusOf19200 = {"--pty",        "--line", "19200,none,1", "--instrument", "800@7",
+                                "--instrument", "220@31", "--instrument", "110@200"};
 
 // Passes every call on and keeps what each probe met.
 class RecordingProber : public ScanProber {
@@ -37,7 +37,8 @@ public:
         ++opens;
         return inner_->open(setting);
     }
-    ProbeAnswer probe(std::uint8_t address, const ProbeRead& read, std::chrono::microseconds timeout) override {
+    ProbeAnswer probe(std::uint8_t address, const ProbeRead& read,
+                      std::chrono::microseconds timeout) override {
         if (duringProbe)
             duringProbe(probes.size());
         probes.push_back({line_, address, inner_->probe(address, read, timeout)});
@@ -122,8 +123,8 @@ TEST_F(BusScan, QuickSearchTriesTheStoredSettingsFirstAndStopsAtTheFirstInstrume
     const LineSetting stored{9600, ParityCodeEven, 1};
     ScanRequest request = serialRequest();
     request.addresses = SearchAddresses(range(1, 40), 1);
-    request.lineSettings =
-        SearchLineSettings(ScanLineScope(support_, std::nullopt, std::nullopt, std::nullopt), support_, stored);
+    request.lineSettings = SearchLineSettings(
+        ScanLineScope(support_, std::nullopt, std::nullopt, std::nullopt), support_, stored);
     RecordingProber prober(MakeScanProber(request.target));
 
     const ScanOutcome outcome = scan(request, prober);
@@ -158,7 +159,8 @@ TEST_F(BusScan, FullSearchFindsAnInstrumentAloneAtItsSettingsOnly) {
     request.full = true;
     request.addresses = range(95, 103);
     request.lineSettings = SearchLineSettings(
-        ScanLineScope(support_, QList<int>{38400}, AllScanParityCodes(), AllScanStopBits()), support_, std::nullopt);
+        ScanLineScope(support_, QList<int>{38400}, AllScanParityCodes(), AllScanStopBits()), support_,
+        std::nullopt);
     ASSERT_EQ(request.lineSettings.size(), 6);
     RecordingProber prober(MakeScanProber(request.target));
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-const QStringList BusOf19200 = {"--pty",        "--line",       "19200,none,1", "--instrument", "800@7",
-                                "--instrument", "220@31",       "--instrument", "110@200"};
+const QStringList BusOf19200 = {"--pty",        "--line", "19200,none,1", "--instrument", "800@7",
+                                "--instrument", "220@31", "--instrument", "110@200"};
 
 // A settings folder whose default.ini holds these communication lines.
 class StoredSettings {
@@ -69,7 +69,8 @@ TEST_F(ScanCommand, QuickSearchStartsFromTheStoredSettingsAndPrintsOneLine) {
     // 9600 baud, even parity, one stop bit, address 1.
     const StoredSettings stored({"BAUDRATE=3", "PARITY=0", "STOPBITS=0", "ADDRESS=1"});
 
-    const CliRun run = scan({"--serial", sim.endpoint(), "--addresses", "1-10"}, stored.environment(folders_));
+    const CliRun run =
+        scan({"--serial", sim.endpoint(), "--addresses", "1-10"}, stored.environment(folders_));
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList fields = run.out.trimmed().split('\t');

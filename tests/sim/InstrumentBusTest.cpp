@@ -26,7 +26,9 @@ protected:
     static ModbusBytes readIdentifier(std::uint8_t address) {
         return withCrc({address, 0x03, 0x00, 0x00, 0x00, 0x01});
     }
-    static ModbusBytes modbusTcpRead(std::uint8_t unit) { return {0x00, 0x05, 0x00, 0x00, 0x00, 0x06, unit, 0x03, 0x00, 0x00, 0x00, 0x01}; }
+    static ModbusBytes modbusTcpRead(std::uint8_t unit) {
+        return {0x00, 0x05, 0x00, 0x00, 0x00, 0x06, unit, 0x03, 0x00, 0x00, 0x00, 0x01};
+    }
 
     SimulatedInstrument first_;
     SimulatedInstrument second_;
@@ -34,8 +36,10 @@ protected:
 };
 
 TEST_F(Bus, OnlyTheInstrumentAtTheAddressAnswers) {
-    EXPECT_EQ(hexText(bus_.answer(Framing::Rtu, readIdentifier(31))), hexText(withCrc({31, 0x03, 0x02, 0x00, 120})));
-    EXPECT_EQ(hexText(bus_.answer(Framing::RtuOverTcp, readIdentifier(7))), hexText(withCrc({7, 0x03, 0x02, 0x00, 120})));
+    EXPECT_EQ(hexText(bus_.answer(Framing::Rtu, readIdentifier(31))),
+              hexText(withCrc({31, 0x03, 0x02, 0x00, 120})));
+    EXPECT_EQ(hexText(bus_.answer(Framing::RtuOverTcp, readIdentifier(7))),
+              hexText(withCrc({7, 0x03, 0x02, 0x00, 120})));
     EXPECT_TRUE(bus_.answer(Framing::Rtu, readIdentifier(8)).empty()) << "nobody at 8: silence";
 
     // A broadcast write reaches both, and nobody answers it.
@@ -171,11 +175,11 @@ TEST(SimulatorOptions, BusOptions) {
 
     const std::vector<std::vector<std::string>> wrong = {
         {"--tcp", "0", "--line", "19200,none,1", "--instrument", "800@7"}, // a line needs a pseudo-terminal
-        {"--pty", "--gateway", "--instrument", "800@7"},                    // a gateway needs Modbus TCP
-        {"--tcp", "0", "--instrument", "800@7", "--instrument", "220@8"},    // several units, no gateway
-        {"--pty", "--instrument", "800@7", "--instrument", "220@7"},        // one address twice
-        {"--pty", "--device-id", "800", "--instrument", "220@1"},           // the default address 1 twice
-        {"--pty", "--instrument", "800"},                                   // no address
+        {"--pty", "--gateway", "--instrument", "800@7"},                   // a gateway needs Modbus TCP
+        {"--tcp", "0", "--instrument", "800@7", "--instrument", "220@8"},  // several units, no gateway
+        {"--pty", "--instrument", "800@7", "--instrument", "220@7"},       // one address twice
+        {"--pty", "--device-id", "800", "--instrument", "220@1"},          // the default address 1 twice
+        {"--pty", "--instrument", "800"},                                  // no address
         {"--pty", "--instrument", "800@300"},
     };
     for (const std::vector<std::string>& arguments : wrong) {
