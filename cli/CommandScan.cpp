@@ -13,6 +13,7 @@
 #include "Commands.h"
 #include "InstrumentSession.h"
 #include "Settings.h"
+#include "Terminal.h"
 #include "Translation.h"
 
 #include <QJsonArray>
@@ -21,30 +22,13 @@
 #include <QTextStream>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
-
-#include <unistd.h>
 
 namespace {
 
 constexpr int LowestAddress = 1;
 constexpr int HighestAddress = 255;
 constexpr int HighestUsualAddress = 247;
-
-std::atomic<bool> cancelRequested = false;
-
-void requestCancel(int) {
-    cancelRequested = true;
-}
-
-void installCancelSignals() {
-    struct sigaction action {};
-    action.sa_handler = requestCancel;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM})
-        ::sigaction(signal, &action, nullptr);
-}
 
 void printUsage() {
     QTextStream(stderr)
@@ -272,27 +256,31 @@ int runScan(const QStringList& arguments) {
     }
     const ScanRequest request = PlanScanRequest(scope, descriptions, GetCommunicationSettings());
 
-    const bool progressShown = ::isatty(STDERR_FILENO) != 0;
+    // Ctrl+C only asks the search to stop; the request is passed on before
+    // each address, so the search ends within one probe with the port closed.
+    Terminal::catchStopRequests();
+    std::atomic<bool> cancelRequested = Terminal::stopRequested();
+    const bool progressShown = Terminal::enableEscapeSequences(Terminal::Stream::Error);
     const auto clearProgress = [progressShown] {
         if (progressShown)
-            printLine(stderr, QStringLiteral("\r\033[K"));
+            printLine(stderr, QStringLiteral("\r\x1b[K"));
     };
     ScanObserver observer;
-    if (progressShown) {
-        observer.progress = [&](const ScanProgress& progress) {
-            const int percent = progress.stepsPlanned == 0
-                                    ? 0
-                                    : static_cast<int>(100 * progress.stepsDone / progress.stepsPlanned);
-            const QString where = progress.line
-                                      ? LineSettingText(*progress.line) + QStringLiteral(", address ")
-                                      : QStringLiteral("unit ");
-            printLine(stderr, QStringLiteral("\r\033[K%1%2  %3%  %4 left")
-                                  .arg(where)
-                                  .arg(progress.address)
-                                  .arg(percent)
-                                  .arg(minutesAndSeconds(progress.timeLeft)));
-        };
-    }
+    observer.progress = [&](const ScanProgress& progress) {
+        if (Terminal::stopRequested())
+            cancelRequested = true;
+        if (!progressShown)
+            return;
+        const int percent =
+            progress.stepsPlanned == 0 ? 0 : static_cast<int>(100 * progress.stepsDone / progress.stepsPlanned);
+        const QString where = progress.line ? LineSettingText(*progress.line) + QStringLiteral(", address ")
+                                            : QStringLiteral("unit ");
+        printLine(stderr, QStringLiteral("\r\x1b[K%1%2  %3%  %4 left")
+                              .arg(where)
+                              .arg(progress.address)
+                              .arg(percent)
+                              .arg(minutesAndSeconds(progress.timeLeft)));
+    };
     observer.found = [&](const FoundInstrument& instrument) {
         if (json)
             return;
@@ -300,8 +288,6 @@ int runScan(const QStringList& arguments) {
         printLine(stdout, resultLine(instrument) + QLatin1Char('\n'));
     };
 
-    cancelRequested = false;
-    installCancelSignals();
     const std::unique_ptr<ScanProber> prober = MakeScanProber(request.target);
     const ScanOutcome outcome = RunBusScan(request, plan, *prober, observer, cancelRequested);
     clearProgress();

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 namespace {
 
@@ -78,6 +79,27 @@ TEST_F(ScanCommand, QuickSearchStartsFromTheStoredSettingsAndPrintsOneLine) {
     EXPECT_EQ(fields.mid(0, 5), (QStringList{"7", "19200", "none", "1", "800"}));
     EXPECT_EQ(fields[6], "101") << "the firmware version read";
     EXPECT_TRUE(fields[7].contains("800")) << fields[7].toStdString();
+}
+
+TEST_F(ScanCommand, AStopRequestEndsTheSearchWithWhatWasFound) {
+    SimulatorProcess sim(BusOf19200);
+    ASSERT_FALSE(sim.endpoint().isEmpty()) << sim.errors().toStdString();
+    QProcess scan;
+    scan.setProcessEnvironment(folders_.environment());
+    scan.start(Program, folders_.programArguments({"scan", "--serial", sim.endpoint(), "--full", "--bauds",
+                                                   "19200,9600,4800", "--parities", "none", "--stop-bits", "1"}));
+    ASSERT_TRUE(scan.waitForStarted(10000));
+    while (!scan.canReadLine() && scan.state() == QProcess::Running)
+        scan.waitForReadyRead(60000);
+    const QString first = QString::fromUtf8(scan.readLine());
+
+    scan.terminate(); // as Ctrl+C: a request to stop
+    ASSERT_TRUE(scan.waitForFinished(60000));
+
+    EXPECT_EQ(scan.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(scan.exitCode(), 0);
+    EXPECT_TRUE(first.startsWith("7\t19200\t")) << first.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(scan.readAllStandardError()).contains("search cancelled"));
 }
 
 TEST_F(ScanCommand, NoInstrumentIsExitStatusOne) {
