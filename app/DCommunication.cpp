@@ -260,7 +260,7 @@ void TFormConnectionParameters::FormShow() {
     LabelConnType->setText(GetText(1180));
     GroupConnection->setTitle(GetText(1181));
     LabelTCPPort->setText(GetText(26));
-    ButtonFindInstruments->setText(GetText(1943));
+    ButtonFindInstruments->setText(GetText(1947));
 
     const ParametersCommunication settings = GetCommunicationSettings();
     ComboPort->setCurrentIndex(0);

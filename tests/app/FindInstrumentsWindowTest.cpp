@@ -87,10 +87,10 @@ TEST_F(FindInstrumentsWindow, SpeaksBothLanguages) {
         SetLanguage(language);
         TFormFindInstruments search(window_.get(), {});
         search.show();
-        EXPECT_EQ(search.windowTitle(), text(1944));
-        EXPECT_EQ(search.ButtonUse->text(), text(1955));
+        EXPECT_EQ(search.windowTitle(), text(1948));
+        EXPECT_EQ(search.ButtonUse->text(), text(1959));
         EXPECT_EQ(search.CheckParities[0]->text(), text(30));
-        EXPECT_EQ(search.RadioFull->text(), text(1952));
+        EXPECT_EQ(search.RadioFull->text(), text(1956));
         search.reject();
     }
     SetLanguage(0);
