@@ -5,6 +5,7 @@
 #include "DCommunication.h"
 
 #include "AppPrompts.h"
+#include "DFindInstruments.h"
 #include "SerialPortChoices.h"
 #include "SerialPortList.h"
 #include "SerialPortRefusal.h"
@@ -212,6 +213,8 @@ TFormConnectionParameters::TFormConnectionParameters(QWidget* owner) : QDialog(o
     // Escape and the close box reject the dialog like this button.
     ButtonCancel = new QPushButton(QStringLiteral("Cancelar"), this);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonFindInstruments = new QPushButton(QStringLiteral("Procurar equipamentos…"), this);
+    ButtonFindInstruments->setObjectName(QStringLiteral("ButtonFindInstruments"));
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
     buttonRow->addWidget(ButtonOk);
@@ -225,6 +228,7 @@ TFormConnectionParameters::TFormConnectionParameters(QWidget* owner) : QDialog(o
     column->addWidget(connectionPlace);
     column->addWidget(GroupModbus);
     column->addStretch();
+    column->addWidget(ButtonFindInstruments);
     column->addLayout(buttonRow);
 
     connect(ComboConnType, &QComboBox::currentIndexChanged, this,
@@ -232,6 +236,8 @@ TFormConnectionParameters::TFormConnectionParameters(QWidget* owner) : QDialog(o
     connect(ComboPort, &QComboBox::currentIndexChanged, this, &TFormConnectionParameters::ComboPortChange);
     connect(ButtonOk, &QPushButton::clicked, this, &TFormConnectionParameters::ButtonOkClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &TFormConnectionParameters::ButtonCancelClick);
+    connect(ButtonFindInstruments, &QPushButton::clicked, this,
+            &TFormConnectionParameters::ButtonFindInstrumentsClick);
 
     FormCreate();
 }
@@ -267,6 +273,7 @@ void TFormConnectionParameters::FormShow() {
     LabelConnType->setText(GetText(1180));
     GroupConnection->setTitle(GetText(1181));
     LabelTCPPort->setText(GetText(26));
+    ButtonFindInstruments->setText(GetText(1947));
 
     const ParametersCommunication settings = GetCommunicationSettings();
     ComboPort->setCurrentIndex(0);
@@ -380,6 +387,24 @@ void TFormConnectionParameters::ButtonOkClick() {
 
 void TFormConnectionParameters::ButtonCancelClick() {
     reject();
+}
+
+void TFormConnectionParameters::ButtonFindInstrumentsClick() {
+    // The search starts from where the controls point now.
+    ScanTarget target;
+    if (ComboConnType->currentIndex() == ConnectionTcp)
+        target.kind = ComboTCPProtocol->currentIndex() == 1 ? ScanTarget::Kind::RtuOverTcp
+                                                            : ScanTarget::Kind::ModbusTcp;
+    target.serialPort = ComboPort->currentText().toStdString();
+    target.host = EditTCPAddress->text().toStdString();
+    const uint tcpPort = EditTCPPort->text().toUInt();
+    target.tcpPort = static_cast<std::uint16_t>(tcpPort <= 0xFFFF ? tcpPort : 0);
+    TFormFindInstruments search(this, target);
+    if (RunModalDialog(search) != QDialog::Accepted)
+        return;
+    // "Use" stored the instrument's settings; the controls would only undo them.
+    RecognitionRequested = true;
+    done(QDialog::Accepted);
 }
 
 void TFormConnectionParameters::RefreshSerialPort() {

@@ -62,6 +62,11 @@ public:
     QLineEdit* EditAddress = nullptr;
     QPushButton* ButtonOk = nullptr;
     QPushButton* ButtonCancel = nullptr;
+    // Opens the instrument search (DFindInstruments.h).
+    QPushButton* ButtonFindInstruments = nullptr;
+    // Set when the search's "Use" stored an instrument's settings: the
+    // dialog then closes accepted and the caller starts the recognition.
+    bool RecognitionRequested = false;
 
     // Fills ComboPort with the present ports (run by the constructor).
     void FormCreate();
@@ -74,6 +79,7 @@ public:
     void FitToTexts();
     void ButtonOkClick();
     void ButtonCancelClick();
+    void ButtonFindInstrumentsClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

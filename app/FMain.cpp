@@ -492,8 +492,15 @@ void TFormMain::Retranslate() {
 }
 
 void TFormMain::OpenCommunicationDialog() {
-    TFormConnectionParameters dialog(this);
-    dialog.exec();
+    bool recognitionRequested = false;
+    {
+        TFormConnectionParameters dialog(this);
+        dialog.exec();
+        recognitionRequested = dialog.RecognitionRequested;
+    }
+    // An instrument chosen in the search is recognised at once.
+    if (recognitionRequested)
+        ShowRecognitionPage();
 }
 
 void TFormMain::OpenOptionsDialog() {

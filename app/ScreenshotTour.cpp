@@ -6,13 +6,18 @@
 // screenshot script points them at a simulated instrument); no box waits for
 // a person.
 //
-//   vantrel-screenshots --output DIR [--data-dir DIR]
+//   vantrel-screenshots --output DIR [--data-dir DIR] [--bus-port PORT]
+//
+// With --bus-port (a simulated bus of three instruments at 19200 8N1, as
+// scripts/screenshots.sh starts it) the instrument search is taken too, once
+// it has searched every address.
 #include "AppPrompts.h"
 #include "ConfigurationFile.h"
 #include "ConfigurationWorkflow.h"
 #include "DAbout.h"
 #include "DCommunication.h"
 #include "DDialog.h"
+#include "DFindInstruments.h"
 #include "DOptions.h"
 #include "DataPaths.h"
 #include "FBatch.h"
@@ -27,16 +32,21 @@
 #include "VantrelApplication.h"
 #include "VersionOption.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -117,6 +127,31 @@ QString longestConfirmation() {
     return longest;
 }
 
+// The search over the bus at its one line setting, every address, pictured
+// when it ends.
+void saveInstrumentSearch(Tour& tour, QWidget* owner, const QString& busPort) {
+    ScanTarget target;
+    target.serialPort = busPort.toStdString();
+    TFormFindInstruments search(owner, target);
+    for (QCheckBox* box : search.CheckBauds)
+        box->setChecked(box->text() == QLatin1String("19200"));
+    for (qsizetype i = 0; i < search.CheckParities.size(); ++i)
+        search.CheckParities[i]->setChecked(i == 2); // none
+    search.CheckStopBits[1]->setChecked(false);
+    search.RadioFull->setChecked(true);
+    search.show();
+    settle();
+    QEventLoop waiting;
+    QObject::connect(&search, &TFormFindInstruments::searchEnded, &waiting, &QEventLoop::quit);
+    QTimer::singleShot(120000, &waiting, &QEventLoop::quit);
+    search.ButtonSearchClick();
+    waiting.exec();
+    tour.save(&search, QStringLiteral("find-instruments"));
+    if (search.Found().empty())
+        tour.fail("the instrument search found nobody on the bus");
+    search.reject();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -124,15 +159,18 @@ int main(int argc, char** argv) {
         return 0;
     VantrelApplication application(argc, argv);
     QString output;
+    QString busPort;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--output"))
             output = arguments[i + 1];
+        else if (arguments[i] == QLatin1String("--bus-port"))
+            busPort = arguments[i + 1];
         else if (arguments[i] == QLatin1String("--data-dir"))
             DataPaths::setDataDirectory(arguments[i + 1].toStdString());
     }
     if (output.isEmpty()) {
-        std::fputs("usage: vantrel-screenshots --output DIR [--data-dir DIR]\n", stderr);
+        std::fputs("usage: vantrel-screenshots --output DIR [--data-dir DIR] [--bus-port PORT]\n", stderr);
         return 2;
     }
     QDir folder(output);
@@ -247,6 +285,8 @@ int main(int argc, char** argv) {
                      GetText(1191), QMessageBox::Ok);
     }
 
+    if (!busPort.isEmpty())
+        saveInstrumentSearch(tour, &window, busPort);
     tour.saveDialog<TFormOptions>(&window, QStringLiteral("options-dialog"));
     tour.saveDialog<TDialogAbout>(&window, QStringLiteral("about-dialog"));
 

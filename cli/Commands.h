@@ -18,6 +18,7 @@ int runDiff(const QStringList& arguments);
 int runEval(const QStringList& arguments);
 int runFormat(const QStringList& arguments);
 int runCheck(const QStringList& arguments);
+int runScan(const QStringList& arguments);
 
 // The usage of the commands that talk to an instrument, with their options
 // and the link options.

@@ -47,6 +47,9 @@ const SubCommand subCommands[] = {
                           "       [--locale NAME]            show a register's value as text, or a text as its value"},
     {"check", runCheck, "check [--json] [FILE|FOLDER ...]\n"
                         "                                  report what would make descriptions misbehave (default: the data folder)"},
+    {"scan", runScan, "scan (--serial DEV | --tcp HOST:PORT | --rtu-over-tcp HOST:PORT) [--addresses 1-247] [--full]\n"
+                      "       [--bauds LIST|all] [--parities LIST|all] [--stop-bits LIST|all] [--timeout MS] [--json]\n"
+                      "                                  find the instruments on a port and tell their models"},
 };
 
 const char* const DataFoldersNote =

@@ -160,7 +160,11 @@ bool writePersonalization(ControllerLink& link, qint64 newValue) {
 } // namespace
 
 int CurrentReadFunctionCode() {
-    const ModbusRTUParameters* modbus = firstModbusParameters(CurrentDeviceRef());
+    return ReadFunctionCodeOf(CurrentDeviceRef());
+}
+
+int ReadFunctionCodeOf(const Device& device) {
+    const ModbusRTUParameters* modbus = firstModbusParameters(device);
     return modbus ? modbus->DefaultReadCommand : DefaultReadFunctionCode;
 }
 

@@ -11,6 +11,7 @@
 // callers guard against re-entry. Window thread only.
 #pragma once
 
+#include "DeviceModel.h"
 #include "RegisterIdentifications.h"
 
 #include <QList>
@@ -72,6 +73,8 @@ int ReadAccessCode(qint16& accessCode);
 // first ModbusRTU protocol, else 3 and 6.
 int CurrentReadFunctionCode();
 int CurrentWriteFunctionCode();
+// The read function code of any description, as for the current one.
+int ReadFunctionCodeOf(const Device& device);
 
 // Why the last ReadRegisters, WriteRegisters or ReadAccessCode failed, as
 // the link saw it ("answer from address 99, expected 1", "CRC wrong");

@@ -168,14 +168,19 @@ ModbusBytes answerModbusTcpRequest(SimulatedInstrument& instrument, std::span<co
         answerPdu = instrument.handleRequest(request.subspan(MbapHeaderLength));
     else
         answerPdu = exceptionAnswer(request[MbapHeaderLength], GatewayTargetFailedToRespond);
-    if (answerPdu.empty())
+    return frameModbusTcpAnswer(request, answerPdu);
+}
+
+ModbusBytes frameModbusTcpAnswer(std::span<const std::uint8_t> request,
+                                 std::span<const std::uint8_t> answerPdu) {
+    if (request.size() < MbapHeaderLength || answerPdu.empty())
         return {};
     const std::size_t length = answerPdu.size() + 1;
     ModbusBytes answer;
     answer.reserve(MbapHeaderLength + answerPdu.size());
     for (const std::uint8_t byte :
          {request[0], request[1], std::uint8_t(0), std::uint8_t(0), static_cast<std::uint8_t>(length >> 8),
-          static_cast<std::uint8_t>(length & 0xFF), unit})
+          static_cast<std::uint8_t>(length & 0xFF), request[6]})
         answer.push_back(byte);
     answer.insert(answer.end(), answerPdu.begin(), answerPdu.end());
     return answer;

@@ -88,3 +88,8 @@ private:
 // The answer (MBAP header and PDU) to one Modbus TCP request; empty for a
 // broadcast.
 ModbusBytes answerModbusTcpRequest(SimulatedInstrument& instrument, std::span<const std::uint8_t> request);
+
+// The answer PDU framed for a Modbus TCP request: its transaction and unit
+// identifiers, protocol 0 and the length. Empty for an empty PDU.
+ModbusBytes frameModbusTcpAnswer(std::span<const std::uint8_t> request,
+                                 std::span<const std::uint8_t> answerPdu);

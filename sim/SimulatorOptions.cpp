@@ -54,6 +54,30 @@ bool parseEndpoint(const std::string& text, std::string& host, std::uint16_t& po
     return true;
 }
 
+// What is wrong with the bus options, empty when nothing: two instruments
+// at one address, a line without a pseudo-terminal, a gateway without
+// Modbus TCP, or several Modbus TCP units without a gateway.
+std::string busOptionsProblem(const SimulatorOptions& o) {
+    if (o.busInstruments.empty() && !o.line && !o.gateway)
+        return {};
+    if (o.bootloaderModel)
+        return "--instrument, --line and --gateway do not go with --bootloader";
+    if (o.line && o.transport != TransportKind::Pty)
+        return "--line needs --pty: only a pseudo-terminal shows the client's line settings";
+    if (o.gateway && o.transport != TransportKind::Tcp)
+        return "--gateway needs --tcp";
+    std::set<int> addresses;
+    if (!o.descriptionFile.empty() || o.deviceId)
+        addresses.insert(o.address);
+    for (const BusInstrumentOption& instrument : o.busInstruments) {
+        if (!addresses.insert(instrument.address).second)
+            return "two instruments at address " + std::to_string(instrument.address);
+    }
+    if (addresses.size() > 1 && o.transport == TransportKind::Tcp && !o.gateway)
+        return "several instruments behind one Modbus TCP server need --gateway";
+    return {};
+}
+
 } // namespace
 
 ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arguments) {
@@ -177,6 +201,29 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
         {"--bootloader-revision", [&](auto&, auto& v) { o.bootloaderRevision = v; }},
         {"--image-dump", [&](auto&, auto& v) { o.imageDumpFile = v; }},
         {"--firmware-version-file", [&](auto&, auto& v) { o.firmwareVersionFile = v; }},
+        {"--instrument",
+         [&](auto& n, auto& v) {
+             const std::size_t at = v.rfind('@');
+             if (at == std::string::npos || at == 0) {
+                 error = n + ": \"" + v + "\" is not DEVICE-ID@ADDRESS or FILE.kdd@ADDRESS";
+                 return;
+             }
+             BusInstrumentOption instrument;
+             const std::string what = v.substr(0, at);
+             if (const std::optional<long long> id = parseNumber(what, 0, 65535))
+                 instrument.deviceId = static_cast<std::uint16_t>(*id);
+             else
+                 instrument.descriptionFile = what;
+             instrument.address = static_cast<std::uint8_t>(number(n, v.substr(at + 1), 1, 255));
+             o.busInstruments.push_back(instrument);
+         }},
+        {"--line",
+         [&](auto& n, auto& v) {
+             std::string reason;
+             o.line = parseLineSettings(v, reason);
+             if (!o.line)
+                 error = n + ": " + reason;
+         }},
     };
     const std::map<std::string, std::function<void(const std::string&)>> flags = {
         {"--pty", [&](auto& n) { transport(TransportKind::Pty, n); }},
@@ -184,6 +231,7 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
         {"--echo", [&](auto&) { o.faults.echo = true; }},
         {"--close-mid-answer", [&](auto&) { o.faults.closeMidAnswer = true; }},
         {"--exit-with-parent", [&](auto&) { o.exitWithParent = true; }},
+        {"--gateway", [&](auto&) { o.gateway = true; }},
         {"--help", [&](auto&) { parsed.helpWanted = true; }},
         {"-h", [&](auto&) { parsed.helpWanted = true; }},
     };
@@ -216,26 +264,30 @@ ParsedSimulatorOptions parseSimulatorOptions(const std::vector<std::string>& arg
     }
 
     if (error.empty() && !parsed.helpWanted) {
-        const bool described = !o.descriptionFile.empty() || o.deviceId.has_value();
+        const bool described =
+            !o.descriptionFile.empty() || o.deviceId.has_value() || !o.busInstruments.empty();
         const bool bootloaderOnly = o.startInBootloader || o.bootloaderRevision || !o.imageDumpFile.empty();
         if (!o.descriptionFile.empty() && o.deviceId)
             error = "give only one of --description FILE and --device-id N";
         else if (!described && !o.bootloaderModel)
-            error = "give exactly one of --description FILE and --device-id N (or --bootloader MODEL)";
+            error = "give exactly one of --description FILE and --device-id N (or --bootloader MODEL, or "
+                    "--instrument ID@ADDRESS)";
         else if (o.watchDescription && o.descriptionFile.empty())
             error = "--watch needs --description FILE";
         else if (bootloaderOnly && !o.bootloaderModel)
             error = "--mode, --bootloader-revision and --image-dump need --bootloader MODEL";
         else if (o.transport == TransportKind::None)
             error = "give a transport: --serial DEV, --pty, --tcp HOST:PORT or --rtu-over-tcp HOST:PORT";
+        else
+            error = busOptionsProblem(o);
     }
     parsed.error = error;
     return parsed;
 }
 
 std::string simulatorUsage() {
-    return R"(Usage: instrument-sim (--description FILE.kdd | --device-id N | --bootloader MODEL)
-                      TRANSPORT [options]
+    return R"(Usage: instrument-sim (--description FILE.kdd | --device-id N | --bootloader MODEL |
+                       --instrument ID@ADDRESS...) TRANSPORT [options]
 
 Behaves like a Kelda instrument described by a device description, for tests,
 demonstrations and description authors.
@@ -283,6 +335,21 @@ Instrument:
                           (default: the device identifier as four digits)
   --revision TEXT         revision of Read Device Identification
                           (default: V<firmware/100>.<firmware%100>, e.g. V1.01)
+
+Several instruments on one port (a bus):
+  --instrument ID@ADDR    one more instrument: a device identifier of the
+  --instrument FILE@ADDR  catalogue or a description file, at its own Modbus
+                          address (repeatable; --description / --device-id
+                          become optional, and their instrument keeps
+                          --address, --values and the other overrides)
+  --line BAUD,PARITY,STOP with --pty: the instruments answer only while the
+                          client uses these line settings (19200,none,1;
+                          parity none, even, odd, mark or space); at another
+                          baud rate the addressed instrument's answer arrives
+                          as noise, at another parity or stop bits nothing
+  --gateway               with --tcp: play a gateway in front of the
+                          instruments: exception 0B for a unit 1 to 247 that
+                          none of them has, 0A above 247
 
 Bootloader of a serial model:
   --bootloader MODEL      play the bootloader of this model (99, 100, 512, 544,

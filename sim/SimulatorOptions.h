@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FaultInjection.h"
+#include "LineSettingsGate.h"
 #include "SerialSettings.h"
 
 #include <chrono>
@@ -14,6 +15,14 @@
 #include <vector>
 
 enum class TransportKind { None, Serial, Pty, Tcp, RtuOverTcp };
+
+// A further instrument on the same port (--instrument): a description file
+// or a device identifier of the catalogue, at its own Modbus address.
+struct BusInstrumentOption {
+    std::string descriptionFile;
+    std::optional<std::uint16_t> deviceId;
+    std::uint8_t address = 1;
+};
 
 struct SimulatorOptions {
     // The description: a file, or a device identifier looked up in the catalogue.
@@ -56,6 +65,12 @@ struct SimulatorOptions {
 
     FaultSettings faults;
     std::set<std::uint16_t> exceptionAddresses;
+
+    // The bus: further instruments, the line settings the instruments use on
+    // a pseudo-terminal, and a Modbus TCP gateway in front of them.
+    std::vector<BusInstrumentOption> busInstruments;
+    std::optional<LineSettings> line;
+    bool gateway = false;
 
     std::string dumpFile;
     bool exitWithParent = false;

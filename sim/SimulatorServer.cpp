@@ -337,8 +337,9 @@ void SimulatorServer::serveRequests(Channel& channel, bool lineWentQuiet) {
 }
 
 void SimulatorServer::answer(Channel& channel, const ModbusBytes& request) {
-    ModbusBytes answerBytes = framing_ == Framing::ModbusTcp ? answerModbusTcpRequest(instrument_, request)
-                                                             : answerRtuRequest(instrument_, request);
+    ModbusBytes answerBytes = responder_                       ? responder_(framing_, request)
+                              : framing_ == Framing::ModbusTcp ? answerModbusTcpRequest(instrument_, request)
+                                                               : answerRtuRequest(instrument_, request);
     for (const InstrumentEvent& event : instrument_.takeEvents()) {
         if (event.kind == InstrumentEvent::ImageStored)
             dumpImage(); // before the report line, so that whoever reads it finds the file

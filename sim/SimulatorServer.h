@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <span>
 #include <string>
 
 class SimulatorServer {
@@ -39,6 +40,14 @@ public:
     // Runs the task every period, between requests (--watch looks at the
     // description file this way). Set before run().
     void setPeriodicTask(std::chrono::milliseconds period, std::function<void()> task);
+
+    // Answers every request in place of the instrument alone (a bus of
+    // instruments on one port, InstrumentBus.h). Set before run().
+    using Responder = std::function<ModbusBytes(Framing, std::span<const std::uint8_t> request)>;
+    void setResponder(Responder responder) { responder_ = std::move(responder); }
+    // The client's side of the pseudo-terminal, whose line settings the
+    // client sets; -1 for the other transports.
+    int terminalFd() const { return ptyPeerFd_; }
 
     // Serves until stopFd becomes readable. Returns an error text when the
     // loop itself failed, empty otherwise.
@@ -98,6 +107,7 @@ private:
     std::string lineLost_; // why the serial line or pseudo-terminal can no longer be read
     std::list<Channel> channels_;
     std::function<void()> periodicTask_;
+    Responder responder_;
     std::chrono::milliseconds taskPeriod_{0};
     Clock::time_point taskDue_;
 };

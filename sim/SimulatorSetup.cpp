@@ -119,3 +119,33 @@ SimulatorSetup setUpInstrument(const SimulatorOptions& options) {
     setup.instrument = std::move(instrument);
     return setup;
 }
+
+SimulatorOptions withMainInstrumentFromBus(SimulatorOptions options) {
+    if (!options.descriptionFile.empty() || options.deviceId || options.busInstruments.empty())
+        return options;
+    const BusInstrumentOption first = options.busInstruments.front();
+    options.busInstruments.erase(options.busInstruments.begin());
+    options.descriptionFile = first.descriptionFile;
+    options.deviceId = first.deviceId;
+    options.address = first.address;
+    options.addressGiven = true;
+    return options;
+}
+
+BusInstrumentsSetup setUpBusInstruments(const SimulatorOptions& options) {
+    BusInstrumentsSetup setup;
+    for (const BusInstrumentOption& member : options.busInstruments) {
+        SimulatorOptions own;
+        own.descriptionFile = member.descriptionFile;
+        own.deviceId = member.deviceId;
+        own.dataDir = options.dataDir;
+        std::optional<InstrumentProfile> profile = profileForOptions(own, setup.error);
+        if (!profile) {
+            setup.instruments.clear();
+            return setup;
+        }
+        setup.instruments.push_back(
+            std::make_unique<SimulatedInstrument>(std::move(*profile), member.address));
+    }
+    return setup;
+}

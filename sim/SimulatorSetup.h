@@ -19,6 +19,20 @@ struct SimulatorSetup {
 
 SimulatorSetup setUpInstrument(const SimulatorOptions& options);
 
+// The options with the first --instrument made the main instrument when no
+// --description or --device-id names one (the other overrides then apply
+// to it); otherwise the options unchanged.
+SimulatorOptions withMainInstrumentFromBus(SimulatorOptions options);
+
+struct BusInstrumentsSetup {
+    std::vector<std::unique_ptr<SimulatedInstrument>> instruments; // in --instrument order
+    std::string error; // why one of them cannot be served; empty on success
+};
+
+// The further instruments of --instrument, each from its own description,
+// at its own address, with the description's starting values.
+BusInstrumentsSetup setUpBusInstruments(const SimulatorOptions& options);
+
 // The profile the options ask for: the description they name, read anew
 // from its file or the catalogue, with the command line's overrides. None,
 // with the reason in `error`, when the description cannot be used.

@@ -2,6 +2,7 @@
 // pseudo-terminal or a TCP server, for tests, demonstrations and description
 // authors. See --help and sim/README.md.
 #include "FileChangeWatch.h"
+#include "InstrumentBus.h"
 #include "RegisterValuesFile.h"
 #include "ReportOutput.h"
 #include "SimulatorOptions.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "instrument-sim: %s\n(see instrument-sim --help)\n", parsed.error.c_str());
         return 2;
     }
-    const SimulatorOptions& options = parsed.options;
+    const SimulatorOptions options = withMainInstrumentFromBus(parsed.options);
 
     if (!installStopSignals()) {
         std::perror("instrument-sim: cannot set up signal handling");
@@ -84,6 +85,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    BusInstrumentsSetup busSetup = setUpBusInstruments(options);
+    if (!busSetup.error.empty()) {
+        std::fprintf(stderr, "instrument-sim: %s\n", busSetup.error.c_str());
+        return 1;
+    }
+
     int status = 0;
     {
         ReportOutput report(STDOUT_FILENO);
@@ -91,6 +98,23 @@ int main(int argc, char** argv) {
         if (const std::string error = server.open(options); !error.empty()) {
             std::fprintf(stderr, "instrument-sim: %s\n", error.c_str());
             return 1;
+        }
+        InstrumentBus bus;
+        if (!options.busInstruments.empty() || options.line || options.gateway) {
+            bus.add(*setup.instrument);
+            for (const auto& member : busSetup.instruments)
+                bus.add(*member);
+            bus.setGateway(options.gateway);
+            if (options.line) {
+                const int terminal = server.terminalFd();
+                bus.setLine(*options.line, [terminal] { return observeLineSettings(terminal); });
+            }
+            server.setResponder([&bus, &report](Framing framing, std::span<const std::uint8_t> request) {
+                ModbusBytes answer = bus.answer(framing, request);
+                for (const auto& [address, event] : bus.takeOtherEvents())
+                    report.line("instrument " + std::to_string(address) + ": " + formatEvent(event));
+                return answer;
+            });
         }
         report.line(server.endpoint());
         if (options.watchDescription) {

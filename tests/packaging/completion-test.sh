@@ -32,9 +32,9 @@ expect() {
   fi
 }
 
-expect "vantrel-cli " "batch catalogue check diff eval format monitor read save show show-interface write"
-expect "vantrel-cli s" "save show show-interface"
-expect "vantrel-cli --data-dir sub " "batch catalogue check diff eval format monitor read save show show-interface write"
+expect "vantrel-cli " "batch catalogue check diff eval format monitor read save scan show show-interface write"
+expect "vantrel-cli s" "save scan show show-interface"
+expect "vantrel-cli --data-dir sub " "batch catalogue check diff eval format monitor read save scan show show-interface write"
 expect "vantrel-cli --" "--data-dir --help"
 expect "vantrel-cli --data-dir " "sub"
 expect "vantrel-cli show " "MODEL.KDD model.kdd sub"
@@ -52,6 +52,9 @@ expect "vantrel-cli batch line3.cfg --a" "--address --addresses"
 expect "vantrel-cli diff --" "--address --all --baud --device --help --parity --rtu-over-tcp --serial --stop-bits --tcp --timeout --verbose --yes"
 expect "vantrel-cli check --" "--help --json"
 expect "vantrel-cli catalogue --" "--help"
+expect "vantrel-cli scan --stop-bits " "1 2 all"
+expect "vantrel-cli scan --parities " "all even mark none odd space"
+expect "vantrel-cli scan --f" "--full"
 
 # Serial ports: whatever the machine has among the usual device names.
 ports=$(for p in /dev/serial/by-id/* /dev/ttyUSB* /dev/ttyACM* /dev/ttyS* /dev/ttyAMA* /dev/rfcomm*; do
