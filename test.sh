@@ -7,7 +7,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh
+# VANTREL_WITH_WINE32=1 also runs the tests of the 32-bit Windows build, under
+# Wine's 32-bit half (a few hundred more packages: minutes on a fresh machine).
+with_wine32=${VANTREL_WITH_WINE32:-0}
+if [ "$with_wine32" = 1 ]; then
+  ./scripts/install-deps.sh --wine32
+else
+  ./scripts/install-deps.sh
+fi
 # Lets ccache reuse objects between clones of the project.
 export CCACHE_BASEDIR="$PWD"
 
@@ -39,17 +46,34 @@ fi
 echo "== Test suites =="
 ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -j2
 
+# configure_windows FOLDER ARCH: the Windows half (only what needs no Qt) for
+# x86_64 or i686; its whole updates run against this build's instrument-sim.
+configure_windows() {
+  cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64.cmake -DVANTREL_WINDOWS_ARCH="$2" \
+    -DVANTREL_WITH_QT=OFF -DVANTREL_WARNINGS_AS_ERRORS=${VANTREL_WARNINGS_AS_ERRORS:-ON} \
+    "-DVANTREL_HOST_OUTPUT_DIR=$(cd "$build_dir" && pwd)/bin" >/dev/null
+}
+
 windows_status=0
 if [ "${VANTREL_SKIP_WINDOWS:-0}" != 1 ]; then
   echo "== The Windows half under Wine =="
   windows_dir=${VANTREL_WINDOWS_BUILD_DIR:-build-windows}
-  # Only what needs no Qt; the whole updates run against this build's
-  # instrument-sim.
-  cmake -S . -B "$windows_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64.cmake -DVANTREL_WITH_QT=OFF \
-    -DVANTREL_WARNINGS_AS_ERRORS=${VANTREL_WARNINGS_AS_ERRORS:-ON} \
-    "-DVANTREL_HOST_OUTPUT_DIR=$(cd "$build_dir" && pwd)/bin" >/dev/null
+  configure_windows "$windows_dir" x86_64
   cmake --build "$windows_dir"
   ctest --test-dir "$windows_dir" --output-on-failure --timeout 300 -j2 || windows_status=$?
+
+  # The 32-bit library, for 32-bit host programs: always built, with its
+  # export table checked; its tests only with Wine's 32-bit half.
+  echo "== The 32-bit Windows library =="
+  windows32_dir=${VANTREL_WINDOWS32_BUILD_DIR:-build-windows-i686}
+  configure_windows "$windows32_dir" i686
+  if [ "$with_wine32" = 1 ]; then
+    cmake --build "$windows32_dir"
+    ctest --test-dir "$windows32_dir" --output-on-failure --timeout 300 -j2 || windows_status=$?
+  else
+    cmake --build "$windows32_dir" --target ReflashDll reflash-cli
+    ctest --test-dir "$windows32_dir" --output-on-failure -R '^reflash_dll_exports$' || windows_status=$?
+  fi
 fi
 
 [ "$fuzz_status" -ne 0 ] && exit "$fuzz_status"

@@ -1,6 +1,6 @@
 #include "BenchReport.h"
 
-#include <sys/resource.h>
+#include <ProcessMemory.h>
 
 void RecordingReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
@@ -33,9 +33,7 @@ double RecordingReporter::cpuSecondsPerIteration(const std::string& name) const 
 }
 
 double peakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    return static_cast<double>(ProcessMemory::peakResidentBytes()) / (1024.0 * 1024.0);
 }
 
 RecordingReporter runBenchmarks(int argc, char** argv) {

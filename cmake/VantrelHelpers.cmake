@@ -27,11 +27,21 @@ function(vantrel_add_library name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# vantrel_add_test(name SOURCES... LINKS... [PROPERTIES...])
+# What every test runs with: Qt without a display, a runtime folder of the
+# build's (Qt warns without one), and a per-user folder of the build's, so
+# that no test reads or writes the descriptions, language files or settings
+# of whoever runs it. tests/CMakeLists.txt makes the folders.
+set(VANTREL_TEST_ENVIRONMENT
+  QT_QPA_PLATFORM=offscreen
+  XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime
+  VANTREL_SETTINGS_DIR=${CMAKE_BINARY_DIR}/tests-user-folder)
+
+# vantrel_add_test(name SOURCES... LINKS... [ENVIRONMENT VAR=value...] [PROPERTIES...])
 # A GoogleTest executable whose cases are registered one by one in CTest,
-# each with the given test properties.
+# each with the given test properties and VANTREL_TEST_ENVIRONMENT plus the
+# given variables.
 function(vantrel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;ENVIRONMENT;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # Tests stay out of the shipped programs' folder; they find the programs
   # and data through VANTREL_OUTPUT_DIR.
@@ -47,11 +57,21 @@ function(vantrel_add_test name)
   if(TARGET vantrel_wine_prefix)
     add_dependencies(${name} vantrel_wine_prefix)
   endif()
-  # The per-user folder is one of the build's, so that no test reads or
-  # writes the descriptions, language files or settings of whoever runs it.
+  if("ENVIRONMENT" IN_LIST ARG_PROPERTIES)
+    message(FATAL_ERROR "vantrel_add_test(${name}): give variables with ENVIRONMENT, not as a property")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${VANTREL_WINE_TEST_PROPERTIES} ${ARG_PROPERTIES}
-      ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;VANTREL_SETTINGS_DIR=${CMAKE_BINARY_DIR}/tests-user-folder")
+    PROPERTIES ${VANTREL_WINE_TEST_PROPERTIES} ${ARG_PROPERTIES})
+  # gtest_discover_tests hands its properties on as one flat list, which cuts
+  # a list-valued property such as ENVIRONMENT after its first variable. So
+  # the environment is set once the cases are known, by a file that CTest
+  # reads after the discovered cases (which it names in ${name}_TESTS).
+  set(environment ${VANTREL_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
+  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${environment_file}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()

@@ -3,31 +3,28 @@
 #include "ModelTable.h"
 #include "SimulatedHidBootloader.h"
 
+#include <PseudoTerminal.h>
+
 #include <atomic>
 #include <cctype>
-#include <cerrno>
-#include <climits>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 namespace reflash {
 
 namespace {
 
 // A gap this long ends a request: the serial driver writes a frame in one go.
-constexpr int RequestGapMs = 15;
-constexpr int IdlePollMs = 50;
+constexpr std::chrono::milliseconds RequestGap{15};
+constexpr std::chrono::milliseconds IdlePoll{50};
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -68,25 +65,23 @@ public:
         stopping_ = true;
         if (relay_.joinable())
             relay_.join();
+        std::error_code ignored;
         if (!portLink_.empty())
-            ::unlink(portLink_.c_str());
-        if (terminal_ >= 0)
-            ::close(terminal_);
-        if (peer_ >= 0)
-            ::close(peer_);
+            std::filesystem::remove(portLink_, ignored);
     }
 
     // Opens the pseudo-terminal, makes the link and starts answering on it.
     std::string Start() {
-        char name[PATH_MAX] = {};
-        if (::openpty(&peer_, &terminal_, name, nullptr, nullptr) != 0)
-            return std::string("no pseudo-terminal: ") + std::strerror(errno);
-        // The terminal side stays open here so that the pair lives between
+        // The pair keeps its terminal side open, so that it lives between
         // the driver's close and its next open.
+        if (!line_.valid())
+            return "no pseudo-terminal could be opened";
         if (!portLink_.empty()) {
-            ::unlink(portLink_.c_str());
-            if (::symlink(name, portLink_.c_str()) != 0)
-                return "cannot link " + portLink_ + ": " + std::strerror(errno);
+            std::error_code error;
+            std::filesystem::remove(portLink_, error);
+            std::filesystem::create_symlink(line_.path(), portLink_, error);
+            if (error)
+                return "cannot link " + portLink_ + ": " + error.message();
         }
         relay_ = std::thread([this] { Relay(); });
         return {};
@@ -137,32 +132,16 @@ private:
     void Relay() {
         std::vector<std::uint8_t> request;
         while (!stopping_) {
-            pollfd entry{peer_, POLLIN, 0};
-            const int ready = ::poll(&entry, 1, request.empty() ? IdlePollMs : RequestGapMs);
-            if (ready > 0 && (entry.revents & POLLIN)) {
-                std::uint8_t chunk[512];
-                const ssize_t count = ::read(peer_, chunk, sizeof chunk);
-                if (count > 0)
-                    request.insert(request.end(), chunk, chunk + count);
+            const std::vector<std::uint8_t> chunk = line_.receiveSome(request.empty() ? IdlePoll : RequestGap);
+            if (!chunk.empty()) {
+                request.insert(request.end(), chunk.begin(), chunk.end());
                 continue;
             }
             if (request.empty())
                 continue;
             const std::vector<std::uint8_t> answer = device_.AnswerSerial(request);
             request.clear();
-            Send(answer);
-        }
-    }
-
-    void Send(const std::vector<std::uint8_t>& bytes) const {
-        std::size_t sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t result = ::write(peer_, bytes.data() + sent, bytes.size() - sent);
-            if (result < 0 && errno == EINTR)
-                continue;
-            if (result <= 0)
-                return;
-            sent += static_cast<std::size_t>(result);
+            line_.send(answer);
         }
     }
 
@@ -170,8 +149,7 @@ private:
     std::string portLink_;
     std::string versionFile_;
     std::string revision_; // the application's revision when last published
-    int peer_ = -1;
-    int terminal_ = -1;
+    PseudoTerminal line_;  // the application's serial line: the driver opens its terminal side
     std::thread relay_;
     std::atomic<bool> stopping_ = false;
 };

@@ -1,7 +1,10 @@
-// A pseudo-terminal pair for serial port tests: the port under test opens the
-// terminal side by its path; the test talks through the other side as the
-// instrument would. Under Wine (the Windows build) the pair is two COM ports
-// mapped onto pseudo-terminals that socat links (tests/windows): the port
+// A pseudo-terminal pair standing in for a serial line: a serial port opens
+// the terminal side by its path, and the other side answers as the instrument
+// would. Used by the tests and by the firmware library's simulated instrument.
+// POSIX only (PseudoTerminalPosix.cpp): Windows has no pseudo-terminals, and
+// the platform library holds no implementation there. The Windows tests run
+// under Wine, where tests/support gives the same class as two COM ports that
+// Wine maps onto pseudo-terminals linked by socat (tests/windows): the port
 // under test opens the first, the instrument's side is the second.
 #pragma once
 

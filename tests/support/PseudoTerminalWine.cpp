@@ -1,6 +1,7 @@
-// PseudoTerminal under Wine: a pair of COM ports that tests/windows maps onto
-// two pseudo-terminals linked by socat, named in VANTREL_WINE_SERIAL_PAIRS
-// ("COM20:COM21,COM22:COM23"). Each terminal takes the first pair that no
+// The tests' PseudoTerminal under Wine, where Windows programs have no
+// pseudo-terminals (platform/PseudoTerminal.h): a pair of COM ports that
+// tests/windows maps onto two pseudo-terminals linked by socat, named in
+// VANTREL_WINE_SERIAL_PAIRS ("COM20:COM21,COM22:COM23"). Each terminal takes the first pair that no
 // test program uses: a named mutex per pair marks it taken for every process
 // of the Wine prefix (Wine itself lets a COM port be opened twice).
 #include "PseudoTerminal.h"
