@@ -395,7 +395,7 @@ void TFormConnectionParameters::ButtonFindInstrumentsClick() {
     if (ComboConnType->currentIndex() == ConnectionTcp)
         target.kind = ComboTCPProtocol->currentIndex() == 1 ? ScanTarget::Kind::RtuOverTcp
                                                             : ScanTarget::Kind::ModbusTcp;
-    target.serialPort = ComboPort->currentText().toStdString();
+    target.serialPort = ComboPort->currentData().toString().toStdString();
     target.host = EditTCPAddress->text().toStdString();
     const uint tcpPort = EditTCPPort->text().toUInt();
     target.tcpPort = static_cast<std::uint16_t>(tcpPort <= 0xFFFF ? tcpPort : 0);

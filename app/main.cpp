@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 int main(int argc, char** argv) {
     if (answerVersionOption(argc, argv, "Vantrel"))
@@ -29,12 +30,16 @@ int main(int argc, char** argv) {
     }
     try {
         TFormMain window;
-        TSessionEnd sessionEnd(window);
+        const bool selfTest = arguments.contains(QLatin1String("--self-test"));
+        // The self-test saves nothing, also when it ends the program.
+        std::optional<TSessionEnd> sessionEnd;
+        if (!selfTest)
+            sessionEnd.emplace(window);
         // For description authors: edited descriptions show without a restart.
         if (arguments.contains(QLatin1String("--watch-descriptions")))
             window.WatchDescriptions();
         window.show();
-        if (arguments.contains(QLatin1String("--self-test"))) {
+        if (selfTest) {
             QTimer::singleShot(0, &window, [&window] {
                 const StartupCheck check = CheckStartup(window);
                 std::fputs(qUtf8Printable(check.Report), stdout);

@@ -58,12 +58,15 @@ int runRead(const QStringList& arguments) {
         // inputs), as the page does; what fails there shows as unknown. What
         // that read already brought is not asked for twice.
         QStringList readNow;
-        readDependencies(wanted, &readNow);
-        QStringList unread;
-        for (const QString& uniqueIdentifier : toRead)
-            if (!readNow.contains(uniqueIdentifier))
-                unread.append(uniqueIdentifier);
-        if (const int result = ReadRegisters(IdentificationsOf(unread)); result != ReadDone) {
+        int result = readDependencies(wanted, &readNow);
+        if (result != ReadPortNotOpened && result != ReadUnknownConnectionType) {
+            QStringList unread;
+            for (const QString& uniqueIdentifier : toRead)
+                if (!readNow.contains(uniqueIdentifier))
+                    unread.append(uniqueIdentifier);
+            result = ReadRegisters(IdentificationsOf(unread));
+        }
+        if (result != ReadDone) {
             printError(
                 QStringLiteral("read failed with result %1: %2").arg(result).arg(ReadResultMeaning(result)));
             return ExitFailure;

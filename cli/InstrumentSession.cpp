@@ -297,7 +297,8 @@ int readDependencies(const QStringList& uniqueIdentifiers, QStringList* readNow)
             *readNow += unknown;
         return result;
     }
-    if (unknown.size() == 1)
+    // A link that does not open fails every read alike.
+    if (unknown.size() == 1 || result == ReadPortNotOpened || result == ReadUnknownConnectionType)
         return result;
     // An instrument that answers nothing fails the first one already: it is
     // not asked again for each of the others.

@@ -462,7 +462,10 @@ TEST_F(CommunicationDialogTest, CaptionsFitInBothLanguagesWithEitherGroupInFront
 
 TEST_F(CommunicationDialogTest, DesignOfTheWindow) {
     TFormConnectionParameters dialog(nullptr);
-    EXPECT_EQ(dialog.size(), QSize(281, 391));
+    // The design's size, taller by at most the row of the instrument search.
+    EXPECT_EQ(dialog.width(), 281);
+    EXPECT_GE(dialog.height(), 391);
+    EXPECT_LE(dialog.height(), 391 + dialog.ButtonFindInstruments->sizeHint().height());
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(dialog.font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(dialog.font().pointSize(), 8);

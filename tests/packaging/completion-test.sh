@@ -35,7 +35,7 @@ expect() {
 expect "vantrel-cli " "batch catalogue check diff eval format monitor read save scan show show-interface write"
 expect "vantrel-cli s" "save scan show show-interface"
 expect "vantrel-cli --data-dir sub " "batch catalogue check diff eval format monitor read save scan show show-interface write"
-expect "vantrel-cli --" "--data-dir --help"
+expect "vantrel-cli --" "--data-dir --help --version"
 expect "vantrel-cli --data-dir " "sub"
 expect "vantrel-cli show " "MODEL.KDD model.kdd sub"
 expect "vantrel-cli show-interface " "layout.kid sub"
