@@ -120,18 +120,20 @@ void REFLASH_CALL OnProgress(void* user, std::uint8_t percent, std::uint8_t step
     static_cast<ProgressLine*>(user)->Show(percent, step, timeLeft);
 }
 
+// The library's own calls and the wrappers below share its calling
+// convention (__stdcall on 32-bit Windows), so one table holds both.
 struct Step {
     const char* name;
-    ReflashBool (*run)();
+    ReflashBool(REFLASH_CALL* run)();
 };
 
-ReflashBool EnterBootloader() {
+ReflashBool REFLASH_CALL EnterBootloader() {
     return ReflashEnterBootloaderMode(0, 0);
 }
-ReflashBool WriteProgramSize() {
+ReflashBool REFLASH_CALL WriteProgramSize() {
     return ReflashWriteProgramSize(0);
 }
-ReflashBool EnterApplication() {
+ReflashBool REFLASH_CALL EnterApplication() {
     return ReflashEnterAppMode(0, 0);
 }
 

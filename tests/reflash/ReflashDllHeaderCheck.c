@@ -9,7 +9,7 @@ _Static_assert(offsetof(DeviceListEntry, modelName) == 771, "model name at 771")
 _Static_assert(offsetof(SerialPortEntry, friendlyName) == 256, "friendly name at 256");
 
 /* The progress callback type as a C host writes one. */
-static void OnProgress(void* user, uint8_t percent, uint8_t step, double timeLeft) {
+static void REFLASH_CALL OnProgress(void* user, uint8_t percent, uint8_t step, double timeLeft) {
     (void)user;
     (void)percent;
     (void)step;
