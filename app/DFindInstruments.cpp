@@ -232,16 +232,9 @@ TFormFindInstruments::TFormFindInstruments(QWidget* owner, const ScanTarget& tar
 
     // Line settings, checked as the catalogue's descriptions support them.
     const std::map<LineSetting, int> support = CatalogueLineSupport(descriptions_);
-    std::set<int> supportedRates;
-    std::set<int> supportedParities;
-    std::set<int> supportedStops;
-    for (const auto& [setting, supporters] : support) {
-        supportedRates.insert(setting.baudRate);
-        supportedParities.insert(setting.parityCode);
-        supportedStops.insert(setting.stopBits);
-    }
-    const auto supported = [&support](const std::set<int>& values, int value) {
-        return support.empty() || values.contains(value);
+    const SupportedLineValues values = SupportedValuesOf(support);
+    const auto supported = [&support](const std::set<int>& dimension, int value) {
+        return support.empty() || dimension.contains(value);
     };
     GroupLine = new QGroupBox(this);
     GroupLine->setObjectName(QStringLiteral("GroupLine"));
@@ -249,7 +242,7 @@ TFormFindInstruments::TFormFindInstruments(QWidget* owner, const ScanTarget& tar
     auto* baudGrid = new QGridLayout;
     for (const int rate : baudRatesOfBoxes()) {
         QCheckBox* box = checkBox(GroupLine, QStringLiteral("CheckBaud%1").arg(rate), QString::number(rate),
-                                  supported(supportedRates, rate));
+                                  supported(values.baudRates, rate));
         baudGrid->addWidget(box, static_cast<int>(CheckBauds.size()) / 4,
                             static_cast<int>(CheckBauds.size()) % 4);
         CheckBauds.append(box);
@@ -258,7 +251,7 @@ TFormFindInstruments::TFormFindInstruments(QWidget* owner, const ScanTarget& tar
     auto* parityRow = new QHBoxLayout;
     for (const int code : ParityCodesOfBoxes) {
         QCheckBox* box = checkBox(GroupLine, QStringLiteral("CheckParity%1").arg(ParityName(code)), QString(),
-                                  supported(supportedParities, code));
+                                  supported(values.parityCodes, code));
         parityRow->addWidget(box);
         CheckParities.append(box);
     }
@@ -267,7 +260,7 @@ TFormFindInstruments::TFormFindInstruments(QWidget* owner, const ScanTarget& tar
     auto* stopRow = new QHBoxLayout;
     for (const int bits : StopBitsOfBoxes) {
         QCheckBox* box = checkBox(GroupLine, QStringLiteral("CheckStopBits%1").arg(bits),
-                                  QString::number(bits), supported(supportedStops, bits));
+                                  QString::number(bits), supported(values.stopBits, bits));
         stopRow->addWidget(box);
         CheckStopBits.append(box);
     }

@@ -146,18 +146,21 @@ QList<LineSetting> ScanLineScope(const std::map<LineSetting, int>& support,
             supported.append(setting);
         return supported;
     }
-    std::set<int> supportedRates;
-    std::set<int> supportedParities;
-    std::set<int> supportedStops;
+    const SupportedLineValues values = SupportedValuesOf(support);
+    const auto listOf = [](const std::set<int>& set) { return QList<int>(set.begin(), set.end()); };
+    return LineSettingsOf(baudRates.value_or(listOf(values.baudRates)),
+                          parityCodes.value_or(listOf(values.parityCodes)),
+                          stopBits.value_or(listOf(values.stopBits)));
+}
+
+SupportedLineValues SupportedValuesOf(const std::map<LineSetting, int>& support) {
+    SupportedLineValues values;
     for (const auto& [setting, supporters] : support) {
-        supportedRates.insert(setting.baudRate);
-        supportedParities.insert(setting.parityCode);
-        supportedStops.insert(setting.stopBits);
+        values.baudRates.insert(setting.baudRate);
+        values.parityCodes.insert(setting.parityCode);
+        values.stopBits.insert(setting.stopBits);
     }
-    const auto listOf = [](const std::set<int>& values) { return QList<int>(values.begin(), values.end()); };
-    return LineSettingsOf(baudRates.value_or(listOf(supportedRates)),
-                          parityCodes.value_or(listOf(supportedParities)),
-                          stopBits.value_or(listOf(supportedStops)));
+    return values;
 }
 
 QList<LineSetting> SearchLineSettings(const QList<LineSetting>& scope,

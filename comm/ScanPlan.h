@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 struct Device;
@@ -64,6 +65,14 @@ QList<LineSetting> LineSettingsOf(const QList<int>& baudRates, const QList<int>&
 // × stop bits, when it allows 8 data bits; rates outside the settings' table
 // left out), with how many descriptions support it.
 std::map<LineSetting, int> CatalogueLineSupport(const QList<Device*>& descriptions);
+
+// The values of each dimension that some supported setting uses.
+struct SupportedLineValues {
+    std::set<int> baudRates;
+    std::set<int> parityCodes;
+    std::set<int> stopBits;
+};
+SupportedLineValues SupportedValuesOf(const std::map<LineSetting, int>& support);
 
 // The settings a search covers. Without any list: every setting some
 // description supports (every setting of the "all" lists when none states
