@@ -19,17 +19,19 @@ fi
 export CCACHE_BASEDIR="$PWD"
 
 # The test builds carry no debug information: the compiler then takes about
-# 60% of the time (VANTREL_TEST_DEBUG_INFO=1 keeps it, for a debugger).
-optimisation=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# 60% of the time (VANTREL_TEST_DEBUG_INFO=1 keeps it, for a debugger). The
+# test programs are unity builds, which spares reading the same headers
+# again for each file (about 40% of their compile time).
+build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_UNITY_TESTS=ON)
 if [ "${VANTREL_TEST_DEBUG_INFO:-0}" != 1 ]; then
-  optimisation+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
+  build_options+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
 else
-  optimisation+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG")
+  build_options+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG")
 fi
 
 build_dir=${VANTREL_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DVANTREL_WARNINGS_AS_ERRORS=${VANTREL_WARNINGS_AS_ERRORS:-ON} \
-  "${optimisation[@]}" >/dev/null
+  "${build_options[@]}" >/dev/null
 cmake --build "$build_dir"
 
 fuzz_status=0
@@ -60,7 +62,7 @@ ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -j2
 # x86_64 or i686; its whole updates run against this build's instrument-sim.
 configure_windows() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64.cmake -DVANTREL_WINDOWS_ARCH="$2" \
-    -DVANTREL_WITH_QT=OFF -DVANTREL_WARNINGS_AS_ERRORS=${VANTREL_WARNINGS_AS_ERRORS:-ON} "${optimisation[@]}" \
+    -DVANTREL_WITH_QT=OFF -DVANTREL_WARNINGS_AS_ERRORS=${VANTREL_WARNINGS_AS_ERRORS:-ON} "${build_options[@]}" \
     "-DVANTREL_HOST_OUTPUT_DIR=$(cd "$build_dir" && pwd)/bin" >/dev/null
 }
 

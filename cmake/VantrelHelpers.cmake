@@ -37,6 +37,9 @@ set(VANTREL_TEST_ENVIRONMENT
   VANTREL_SETTINGS_DIR=${CMAKE_BINARY_DIR}/tests-user-folder)
 
 # vantrel_add_test(name SOURCES... LINKS... [ENVIRONMENT VAR=value...] [PROPERTIES...])
+# With VANTREL_UNITY_TESTS the sources are compiled in batches; a file whose
+# own helpers share names with another's is kept apart with
+# vantrel_compile_tests_apart(files...).
 # A GoogleTest executable whose cases are registered one by one in CTest,
 # each with the given test properties and VANTREL_TEST_ENVIRONMENT plus the
 # given variables.
@@ -45,7 +48,13 @@ function(vantrel_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   # Tests stay out of the shipped programs' folder; they find the programs
   # and data through VANTREL_OUTPUT_DIR.
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin
+    UNITY_BUILD ${VANTREL_UNITY_TESTS})
+  if(VANTREL_UNITY_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A fixture in a file's anonymous namespace is fine in the file itself;
+    # GCC warns about it only because the unity source includes the file.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main vantrel_options)
   target_compile_definitions(${name} PRIVATE
     VANTREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
@@ -74,4 +83,10 @@ function(vantrel_add_test name)
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
+endfunction()
+
+# Sources of test programs compiled on their own in a unity build: their
+# file-local helpers have the names of other files' helpers.
+function(vantrel_compile_tests_apart)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
