@@ -2,6 +2,7 @@
 #include "SerialPort.h"
 
 #include "CustomBaudRate.h"
+#include "SerialDeadline.h"
 #include "SerialPortAccess.h"
 
 #include <algorithm>
@@ -22,16 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// The moment timeout after from; a time-out too long to represent (Unlimited
-// among them) never comes. Negative time-outs count as zero.
-Clock::time_point deadlineAfter(Clock::time_point from, milliseconds timeout) {
-    if (timeout < milliseconds::zero())
-        timeout = milliseconds::zero();
-    if (timeout >= std::chrono::duration_cast<milliseconds>(Clock::time_point::max() - from))
-        return Clock::time_point::max();
-    return from + timeout;
-}
 
 #ifndef __linux__
 // poll()'s time-out for waiting until deadline: rounded up, so that a wait
@@ -267,7 +258,7 @@ std::error_code SerialPort::waitUntilSent() {
 std::error_code SerialPort::write(std::span<const std::uint8_t> data, milliseconds timeout) {
     if (!isOpen())
         return fail(SerialError::NotOpen, "the serial port is not open");
-    const Clock::time_point deadline = deadlineAfter(Clock::now(), timeout);
+    const Clock::time_point deadline = SerialDeadline::after(Clock::now(), timeout);
     std::size_t written = 0;
     while (written < data.size()) {
         const ssize_t result = ::write(fd_, data.data() + written, data.size() - written);
@@ -304,15 +295,15 @@ SerialPort::ReadResult SerialPort::read(std::span<std::uint8_t> buffer, std::siz
     }
     const std::size_t wanted = expectedCount == 0 ? buffer.size() : std::min(expectedCount, buffer.size());
     const Clock::time_point start = Clock::now();
-    const Clock::time_point totalDeadline = deadlineAfter(start, totalTimeout);
-    Clock::time_point deadline = std::min(deadlineAfter(start, firstByteTimeout), totalDeadline);
+    const Clock::time_point totalDeadline = SerialDeadline::after(start, totalTimeout);
+    Clock::time_point deadline = std::min(SerialDeadline::after(start, firstByteTimeout), totalDeadline);
     bool hungUp = false;
 
     while (result.count < wanted) {
         const ssize_t received = ::read(fd_, buffer.data() + result.count, wanted - result.count);
         if (received > 0) {
             result.count += static_cast<std::size_t>(received);
-            deadline = std::min(deadlineAfter(Clock::now(), interByteSilence), totalDeadline);
+            deadline = std::min(SerialDeadline::after(Clock::now(), interByteSilence), totalDeadline);
             continue;
         }
         if (received < 0 && errno == EINTR)
@@ -341,11 +332,6 @@ SerialPort::ReadResult SerialPort::read(std::span<std::uint8_t> buffer, std::siz
         hungUp = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (revents & POLLIN) == 0;
     }
     return result;
-}
-
-std::error_code SerialPort::fail(SerialError error, std::string text) {
-    lastError_ = std::move(text);
-    return error;
 }
 
 std::error_code SerialPort::failWithErrno(SerialError error, const std::string& what) {

@@ -9,6 +9,7 @@
 // total time-out there.)
 #include "SerialPort.h"
 
+#include "SerialDeadline.h"
 #include "Win32Text.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -101,14 +102,6 @@ DWORD millisecondsUntil(Clock::time_point deadline) {
         return LongestReadWait;
     const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
     return static_cast<DWORD>(std::clamp<long long>(left, 0, LongestReadWait));
-}
-
-Clock::time_point deadlineAfter(Clock::time_point from, milliseconds timeout) {
-    if (timeout < milliseconds::zero())
-        timeout = milliseconds::zero();
-    if (timeout >= std::chrono::duration_cast<milliseconds>(Clock::time_point::max() - from))
-        return Clock::time_point::max();
-    return from + timeout;
 }
 
 } // namespace
@@ -286,8 +279,8 @@ SerialPort::ReadResult SerialPort::read(std::span<std::uint8_t> buffer, std::siz
     }
     const std::size_t wanted = expectedCount == 0 ? buffer.size() : std::min(expectedCount, buffer.size());
     const Clock::time_point start = Clock::now();
-    const Clock::time_point totalDeadline = deadlineAfter(start, totalTimeout);
-    Clock::time_point deadline = std::min(deadlineAfter(start, firstByteTimeout), totalDeadline);
+    const Clock::time_point totalDeadline = SerialDeadline::after(start, totalTimeout);
+    Clock::time_point deadline = std::min(SerialDeadline::after(start, firstByteTimeout), totalDeadline);
     const DWORD silence = static_cast<DWORD>(std::clamp<long long>(interByteSilence.count(), 1, LongestReadWait));
 
     while (result.count < wanted) {
@@ -312,14 +305,9 @@ SerialPort::ReadResult SerialPort::read(std::span<std::uint8_t> buffer, std::siz
         result.count += received;
         if (received == 0 || immediate)
             break;
-        deadline = std::min(deadlineAfter(Clock::now(), interByteSilence), totalDeadline);
+        deadline = std::min(SerialDeadline::after(Clock::now(), interByteSilence), totalDeadline);
     }
     return result;
-}
-
-std::error_code SerialPort::fail(SerialError error, std::string text) {
-    lastError_ = std::move(text);
-    return error;
 }
 
 std::error_code SerialPort::failWithLastError(SerialError error, const std::string& what) {

@@ -111,24 +111,6 @@ bool connectWithin(int socket, const sockaddr_in& address, milliseconds timeout)
 
 } // namespace
 
-TcpSocket::~TcpSocket() {
-    close();
-}
-
-TcpSocket::TcpSocket(TcpSocket&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-bool TcpSocket::isOpen() const {
-    return handle_ >= 0;
-}
-
 TcpConnectResult TcpSocket::connect(std::string_view host, std::uint16_t port, milliseconds timeout) {
     close();
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -108,24 +108,6 @@ SOCKET socketOf(std::intptr_t handle) {
 
 } // namespace
 
-TcpSocket::~TcpSocket() {
-    close();
-}
-
-TcpSocket::TcpSocket(TcpSocket&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-bool TcpSocket::isOpen() const {
-    return handle_ != -1;
-}
-
 TcpConnectResult TcpSocket::connect(std::string_view host, std::uint16_t port, milliseconds timeout) {
     close();
     if (const TcpConnectStatus library = startLibrary(); library != TcpConnectStatus::Connected)

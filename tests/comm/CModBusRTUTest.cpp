@@ -2,7 +2,7 @@
 // on the wire, echoing adapters, noise, exception answers, CRC errors,
 // silence and the retries.
 #include "CModBusRTU.h"
-#include "ModbusCrc.h"
+#include "ModbusTestFrames.h"
 #include "ScriptedSerialPeer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 
 namespace {
 
+using ModbusTestFrames::concat;
+using ModbusTestFrames::withCrc;
 using namespace std::chrono_literals;
 using Reply = ScriptedSerialPeer::Reply;
 using Clock = std::chrono::steady_clock;
@@ -21,18 +23,6 @@ constexpr std::uint32_t ExtraTimeoutMs = 20; // keeps silent attempts short
 
 const Bytes ReadRequest{0x01, 0x03, 0x00, 0x10, 0x00, 0x01, 0x85, 0xCF};
 const Bytes ReadAnswer{0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33};
-
-Bytes withCrc(Bytes frame) {
-    const std::uint16_t crc = ModbusCrc(frame);
-    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return frame;
-}
-
-Bytes concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 class CModBusRTUTest : public testing::Test {
 protected:

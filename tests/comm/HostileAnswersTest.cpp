@@ -9,6 +9,7 @@
 #include "CModBusRTU.h"
 #include "CModBusTCP.h"
 #include "HostileModbusPeer.h"
+#include "ModbusTestFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 namespace {
 
+using ModbusTestFrames::concat;
 using Bytes = HostileModbusPeer::Bytes;
 using Request = HostileModbusPeer::Request;
 using Transport = HostileModbusPeer::Transport;
@@ -25,11 +27,6 @@ using Pieces = std::vector<Bytes>;
 constexpr int TcpTimeoutMs = 250;
 constexpr std::uint32_t SerialExtraTimeoutMs = 60;
 constexpr int Baud19200 = 4; // its 40 ms of silence end each serial answer
-
-Bytes concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The honest PDU changed by `change`, framed again (with a fresh CRC).
 Bytes spoiledPdu(const Request& request, const std::function<void(Bytes&)>& change) {

@@ -4,8 +4,8 @@
 // length or echo, and exception answers are refused with a reason that says
 // so, and leave the caller's values alone. The stream reader of the TCP
 // links frames answers piece by piece without reading past them.
-#include "ModbusCrc.h"
 #include "ModbusFrames.h"
+#include "ModbusTestFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +13,10 @@
 
 namespace {
 
+using ModbusTestFrames::concat;
+using ModbusTestFrames::withCrc;
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::int16_t Untouched = 0x5A5A;
-
-Bytes withCrc(Bytes frame) {
-    const std::uint16_t crc = ModbusCrc(frame);
-    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return frame;
-}
-
-Bytes concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 ModbusRequest readOne(std::uint16_t transaction = 0) {
     ModbusRequest request;

@@ -3,9 +3,9 @@
 // each probe's time-out from the line, and how the received bytes of a probe
 // are judged.
 #include "ScanPlan.h"
-#include "ModbusCrc.h"
 #include "ScanProber.h"
 #include "TcpScanProber.h"
+#include "ModbusTestFrames.h"
 
 #include "DeviceModel.h"
 
@@ -16,6 +16,7 @@
 
 namespace {
 
+using ModbusTestFrames::withCrc;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -39,13 +40,6 @@ std::unique_ptr<Device> description(quint16 model, std::array<quint16, 3> addres
 void supports(Device& device, QList<qint32> bauds, QList<qint32> descriptionParities, QList<qint32> stops) {
     device.Communication.SupportedConfiguration.append(
         std::make_shared<SerialParameters>(bauds, QList<qint32>{8}, descriptionParities, stops));
-}
-
-Bytes withCrc(Bytes frame) {
-    const std::uint16_t crc = ModbusCrc(frame);
-    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return frame;
 }
 
 Bytes joined(std::initializer_list<Bytes> parts) {
