@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <cstdio>
+
 QString simulatorProgram() {
     return QStringLiteral(VANTREL_OUTPUT_DIR "/instrument-sim");
 }
@@ -37,4 +39,12 @@ BenchSimulator::~BenchSimulator() {
 
 QString BenchSimulator::errors() {
     return QString::fromUtf8(process_.readAllStandardError());
+}
+
+bool BenchSimulator::started() {
+    if (!endpoint_.isEmpty())
+        return true;
+    std::fprintf(stderr, "instrument-sim did not start (%s): %s\n", qPrintable(simulatorProgram()),
+                 qPrintable(errors()));
+    return false;
 }

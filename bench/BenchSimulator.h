@@ -21,6 +21,8 @@ public:
     QString host() const { return endpoint_.section(QLatin1Char(':'), 0, 0); }
     int port() const { return endpoint_.section(QLatin1Char(':'), -1).toInt(); }
     QString errors();
+    // Whether it started; if not, says why on stderr.
+    bool started();
 
 private:
     QProcess process_;

@@ -74,10 +74,8 @@ double serialScans(int baudRate, bool bus, const IdentificationPlan& plan) {
     BenchSimulator sim(bus ? QStringList{"--pty", "--line", line, "--instrument", "800@7", "--instrument",
                                          "220@31", "--instrument", "110@200"}
                            : QStringList{"--pty", "--line", line, "--instrument", "800@250"});
-    if (sim.endpoint().isEmpty()) {
-        std::fprintf(stderr, "instrument-sim did not start: %s\n", qPrintable(sim.errors()));
+    if (!sim.started())
         return 0;
-    }
     ScanRequest request;
     request.target.serialPort = sim.endpoint().toStdString();
     request.addresses = everyAddress();
@@ -139,10 +137,8 @@ int main() {
 
     BenchSimulator gateway(
         {"--tcp", "127.0.0.1:0", "--gateway", "--instrument", "800@1", "--instrument", "110@5"});
-    if (gateway.endpoint().isEmpty()) {
-        std::fprintf(stderr, "instrument-sim did not start: %s\n", qPrintable(gateway.errors()));
+    if (!gateway.started())
         return 1;
-    }
     ScanRequest tcp;
     tcp.target = {ScanTarget::Kind::ModbusTcp,
                   {},

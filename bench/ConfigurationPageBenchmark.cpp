@@ -133,10 +133,8 @@ int main(int argc, char** argv) {
 
     BenchSimulator simulator(
         {QStringLiteral("--device-id"), QStringLiteral("800"), QStringLiteral("--tcp"), QStringLiteral("0")});
-    if (simulator.endpoint().isEmpty()) {
-        std::fprintf(stderr, "the simulator did not start: %s\n", qPrintable(simulator.errors()));
+    if (!simulator.started())
         return 1;
-    }
     ParametersCommunication parameters = GetCommunicationSettings();
     parameters.ConnectionType = 1;
     parameters.TcpProtocol = 0;

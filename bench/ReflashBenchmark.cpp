@@ -109,10 +109,8 @@ Run FlashOnce(const std::string& imagePath, const std::vector<std::uint8_t>& fil
     const QString dump = folder.filePath("received.bin");
     BenchSimulator sim({"--bootloader", QString::number(Model), "--pty", "--image-dump", dump});
     Run run;
-    if (sim.endpoint().isEmpty()) {
-        std::fprintf(stderr, "instrument-sim did not start: %s\n", qPrintable(sim.errors()));
+    if (!sim.started())
         return run;
-    }
     const std::string port = sim.endpoint().toStdString();
     PortListing ports([] { return std::vector<SerialPortInfo>{}; });
     ports.SetNamedPort(port, ModelName(Model));

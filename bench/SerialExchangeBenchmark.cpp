@@ -99,11 +99,8 @@ int main(int argc, char** argv) {
 
     BenchSimulator simulator(
         {QStringLiteral("--description"), benchmarkDescriptionFile(), QStringLiteral("--pty")});
-    if (simulator.endpoint().isEmpty()) {
-        std::fprintf(stderr, "instrument-sim did not start (%s): %s\n", qPrintable(simulatorProgram()),
-                     qPrintable(simulator.errors()));
+    if (!simulator.started())
         return 1;
-    }
     portPath = simulator.endpoint().toStdString();
 
     ParametersCommunication settings;

@@ -170,11 +170,8 @@ int main(int argc, char** argv) {
     }
     BenchSimulator simulator({QStringLiteral("--description"), benchmarkDescriptionFile(),
                               QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")});
-    if (simulator.endpoint().isEmpty()) {
-        std::fprintf(stderr, "instrument-sim did not start (%s): %s\n", qPrintable(simulatorProgram()),
-                     qPrintable(simulator.errors()));
+    if (!simulator.started())
         return 1;
-    }
 
     Target target;
     target.host = simulator.host().toStdString();
